@@ -1,0 +1,18 @@
+#include "common/text/system_texts.h"
+
+#include "common/text/gbk_codec.h"
+
+namespace vellora::text {
+
+const SystemTexts& systemTexts() {
+    static const SystemTexts texts{
+        .songRequest = utf8ToGbk("点歌"),
+        .nowPlaying = utf8ToGbk("当前播放"),
+        .playPosition = utf8ToGbk("播放位置"),
+        .waiting = utf8ToGbk("等待播放"),
+        .playing = utf8ToGbk("正在播放"),
+    };
+    return texts;
+}
+
+}  // namespace vellora::text

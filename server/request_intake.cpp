@@ -1,0 +1,21 @@
+#include "server/request_intake.h"
+
+#include <string>
+
+#include "common/text/gbk_text.h"
+#include "common/text/system_texts.h"
+
+namespace vellora::server {
+
+void RequestIntake::onServerEvent(const messaging::TransportEvent& event) {
+    if (transport_.eventKind(event) != messaging::ServerEventKind::Data) return;
+    messaging::ClientId client = transport_.eventClient(event);
+    packet_.unpack(transport_.eventData(event));
+    // A request names a title and an address; anything shorter is no request.
+    if (packet_.count() < 3 || packet_.field(1) != text::systemTexts().songRequest) return;
+    std::string title = packet_.field(2);
+    std::string address = packet_.field(3);
+    queue_.appendRow(std::to_string(client), text::untilNul(title), text::untilNul(address));
+}
+
+}  // namespace vellora::server

@@ -1,0 +1,32 @@
+// RequestIntake: turns "点歌" messages from clients into queue rows.
+//
+// onServerEvent is the ERPCServer's handler. For a data event whose first
+// field is exactly "点歌" it appends a row (the client's id, field 2 as the
+// title, field 3 as the address, each as text up to a zero byte). Every other
+// message, a request of fewer than three fields, and connection events
+// change nothing; nothing is ever sent back.
+//
+// Lives on the transport's threads: the server serializes handler calls, so
+// the intake's own packet is never used by two threads at once.
+#pragma once
+
+#include "common/messaging/erpc_server.h"
+#include "common/messaging/message_packet.h"
+#include "server/request_queue.h"
+
+namespace vellora::server {
+
+class RequestIntake {
+public:
+    RequestIntake(const messaging::ERPCServer& transport, RequestQueue& queue)
+        : transport_(transport), queue_(queue) {}
+
+    void onServerEvent(const messaging::TransportEvent& event);
+
+private:
+    const messaging::ERPCServer& transport_;
+    RequestQueue& queue_;
+    messaging::MessagePacket packet_;
+};
+
+}  // namespace vellora::server

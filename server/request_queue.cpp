@@ -1,0 +1,89 @@
+#include "server/request_queue.h"
+
+#include "common/text/system_texts.h"
+
+namespace vellora::server {
+
+int RequestQueue::rowCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(rows_.size());
+}
+
+void RequestQueue::appendRow(std::string_view requester, std::string_view title,
+                             std::string_view address) {
+    std::lock_guard lock(mutex_);
+    QueueRow row{std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
+                 text::systemTexts().waiting, std::string(address)};
+    rows_.push_back(row);
+    notify({QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, std::move(row)});
+}
+
+int RequestQueue::findFirst(int column, std::string_view text) const {
+    std::lock_guard lock(mutex_);
+    return findFirstLocked(column, text);
+}
+
+std::string RequestQueue::cell(int row, int column) const {
+    std::lock_guard lock(mutex_);
+    if (!validRow(row) || column < 0 || column >= kQueueColumnCount) return {};
+    return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+void RequestQueue::setCell(int row, int column, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (!validRow(row) || column < 0 || column >= kQueueColumnCount) return;
+    rows_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+    QueueChange change{QueueChange::Kind::CellChanged, row, column, {}};
+    change.cells[static_cast<size_t>(column)] = text;
+    notify(change);
+}
+
+void RequestQueue::removeRow(int row) {
+    std::lock_guard lock(mutex_);
+    removeRowLocked(row);
+}
+
+void RequestQueue::removeAll() {
+    std::lock_guard lock(mutex_);
+    rows_.clear();
+    notify({QueueChange::Kind::AllRemoved, -1, -1, {}});
+}
+
+bool RequestQueue::skipPlaying() {
+    std::lock_guard lock(mutex_);
+    if (rows_.size() <= 1) return false;
+    int playing = findFirstLocked(kColumnState, text::systemTexts().playing);
+    if (playing < 0) return false;
+    removeRowLocked(playing);
+    return true;
+}
+
+std::vector<QueueRow> RequestQueue::snapshot() const {
+    std::lock_guard lock(mutex_);
+    return rows_;
+}
+
+void RequestQueue::subscribe(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.push_back(std::move(listener));
+}
+
+int RequestQueue::findFirstLocked(int column, std::string_view text) const {
+    if (column < 0 || column >= kQueueColumnCount) return -1;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i][static_cast<size_t>(column)] == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void RequestQueue::removeRowLocked(int row) {
+    if (!validRow(row)) return;
+    rows_.erase(rows_.begin() + row);
+    notify({QueueChange::Kind::RowRemoved, row, -1, {}});
+}
+
+void RequestQueue::notify(const QueueChange& change) const {
+    for (const Listener& listener : listeners_) listener(change);
+}
+
+}  // namespace vellora::server

@@ -1,0 +1,80 @@
+// RequestQueue: the server's queue of requested songs, a table of rows with
+// five text columns (#, requester, title, state, address).
+//
+// Rows are only ever appended at the end; row 0 is the head. The "#" cell is
+// the row's index at the time it was appended, plus 1, and is never
+// renumbered. The queue lives in memory only and starts empty.
+//
+// Thread-safe: one lock guards the whole table and every operation holds it
+// for its whole span, so each operation is atomic (appendRow included: no
+// reader ever sees a half-filled row). Listeners are called with that lock
+// held, on the thread that made the change, in the order of the changes; a
+// listener must not call back into the queue (post the change to your own
+// thread instead).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellora::server {
+
+enum QueueColumn : int {
+    kColumnNumber = 0,
+    kColumnRequester = 1,
+    kColumnTitle = 2,
+    kColumnState = 3,
+    kColumnAddress = 4,
+    kQueueColumnCount = 5,
+};
+
+using QueueRow = std::array<std::string, kQueueColumnCount>;
+
+struct QueueChange {
+    enum class Kind { RowAppended, RowRemoved, CellChanged, AllRemoved };
+    Kind kind;
+    int row = -1;     // RowAppended, RowRemoved, CellChanged
+    int column = -1;  // CellChanged
+    QueueRow cells;   // RowAppended: the new row; CellChanged: cells[column]
+};
+
+class RequestQueue {
+public:
+    using Listener = std::function<void(const QueueChange&)>;
+
+    int rowCount() const;
+    // Appends a row: #, requester, title, "等待播放", address.
+    void appendRow(std::string_view requester, std::string_view title, std::string_view address);
+    // Index of the first row whose cell in `column` equals `text` byte for byte, or -1.
+    int findFirst(int column, std::string_view text) const;
+    // The cell's text; empty for a row or column that does not exist.
+    std::string cell(int row, int column) const;
+    // No effect for a row or column that does not exist.
+    void setCell(int row, int column, std::string_view text);
+    // No effect for a row that does not exist.
+    void removeRow(int row);
+    void removeAll();
+    // Skips the playing song: when more than one row is queued, removes the
+    // first row marked "正在播放". Returns whether a row was removed.
+    bool skipPlaying();
+    // A copy of every row, for views that show the queue.
+    std::vector<QueueRow> snapshot() const;
+
+    // Registers a listener for every later change; listeners live as long as the queue.
+    void subscribe(Listener listener);
+
+private:
+    bool validRow(int row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
+    int findFirstLocked(int column, std::string_view text) const;
+    void removeRowLocked(int row);
+    void notify(const QueueChange& change) const;
+
+    mutable std::mutex mutex_;  // guards rows_ and listeners_
+    std::vector<QueueRow> rows_;
+    std::vector<Listener> listeners_;
+};
+
+}  // namespace vellora::server

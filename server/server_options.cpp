@@ -1,0 +1,66 @@
+#include "server/server_options.h"
+
+#include <charconv>
+
+namespace vellora::server {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vellora-server [--headless] [--port N] [--max-connections N]\n"
+    "\n"
+    "The song-request jukebox server: keeps the queue of requested songs,\n"
+    "plays them and tells every connected client what has started.\n"
+    "\n"
+    "  --headless            run without a window; one line per event on stdout\n"
+    "  --port N              TCP port for clients (default 8081; 0 picks a free one)\n"
+    "  --max-connections N   most clients connected at once (default 1024)\n"
+    "  --help, --version\n";
+
+std::optional<long long> parseNumber(const std::string& text) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+ParsedServerOptions fail(const std::string& why) {
+    return {{}, "vellora-server: " + why + "\nTry 'vellora-server --help'.\n", 2};
+}
+
+}  // namespace
+
+ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
+    ParsedServerOptions parsed;
+    ServerOptions& o = parsed.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (arg == "--help") {
+            return {{}, kUsage, 0};
+        } else if (arg == "--version") {
+            return {{}, std::string("vellora-server ") + VELLORA_VERSION + "\n", 0};
+        } else if (arg == "--headless") {
+            o.headless = true;
+        } else if (arg == "--port") {
+            auto text = value();
+            auto n = text ? parseNumber(*text) : std::nullopt;
+            if (!n || *n < 0 || *n > 65535) return fail("--port needs a port number from 0 to 65535");
+            o.port = static_cast<int>(*n);
+        } else if (arg == "--max-connections") {
+            auto text = value();
+            auto n = text ? parseNumber(*text) : std::nullopt;
+            if (!n || *n < 1 || *n > 1'000'000) {
+                return fail("--max-connections needs a number from 1 to 1000000");
+            }
+            o.maxConnections = static_cast<size_t>(*n);
+        } else {
+            return fail("unknown argument '" + arg + "'");
+        }
+    }
+    return parsed;
+}
+
+}  // namespace vellora::server

@@ -1,0 +1,27 @@
+// The command line of vellora-server.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vellora::server {
+
+struct ServerOptions {
+    bool headless = false;
+    int port = 8081;
+    size_t maxConnections = 1024;
+};
+
+struct ParsedServerOptions {
+    ServerOptions options;
+    // Set when the program should print this and exit: help or version text
+    // (exitCode 0) or an error (exitCode 2).
+    std::optional<std::string> message;
+    int exitCode = 0;
+};
+
+ParsedServerOptions parseServerOptions(const std::vector<std::string>& args);
+
+}  // namespace vellora::server

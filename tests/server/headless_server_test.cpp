@@ -1,0 +1,103 @@
+// vellora-server --headless as a user runs it: a real process, real TCP
+// clients on 127.0.0.1, its event lines on stdout, ended by a signal.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include "common/messaging/erpc_client.h"
+#include "common/messaging/message_packet.h"
+#include "common/text/gbk_codec.h"
+#include "common/text/system_texts.h"
+#include "tests/support/child_process.h"
+
+namespace vellora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+
+std::string serverBinary;
+
+int portOf(const std::string& listeningLine) {
+    return std::stoi(listeningLine.substr(listeningLine.find('\t') + 1));
+}
+
+std::string request(const std::string& titleUtf8, const std::string& address) {
+    messaging::MessagePacket p;
+    p.append(text::systemTexts().songRequest);
+    p.append(text::utf8ToGbk(titleUtf8));
+    p.append(address);
+    return p.pack();
+}
+
+TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    int port = portOf(*listening);
+
+    messaging::ERPCClient first, second;
+    ASSERT_TRUE(first.connect(port, "127.0.0.1", [](const messaging::TransportEvent&) {}));
+    ASSERT_TRUE(second.connect(port, "localhost", [](const messaging::TransportEvent&) {}));
+    first.send(request("晴天", "http://music.example/1.mp3"));
+    auto line = server.waitForLine("queued\t", 10s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "queued\t1\t1\t晴天\thttp://music.example/1.mp3");
+
+    // A line break or tab in a title cannot forge a line or a field.
+    second.send("not a packet at all");
+    second.send(request("tab\tand\nnewline", "http://x/2"));
+    line = server.waitForLine("queued\t", 10s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "queued\t2\t2\ttab and newline\thttp://x/2");
+    first.send(request("again", "http://x/3"));
+    line = server.waitForLine("queued\t", 10s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "queued\t3\t1\tagain\thttp://x/3");
+
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+}
+
+TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    messaging::ERPCClient client;
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::TransportEvent&) {}));
+    EXPECT_EQ(server.stop(SIGINT, 10s), 0);
+}
+
+TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor taken(io, {asio::ip::address_v4::any(), 0});
+    std::string port = std::to_string(taken.local_endpoint().port());
+    {
+        ChildProcess server(serverBinary, {"--headless", "--port", port}, true);
+        auto error = server.readLine(10s);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("cannot listen on port " + port), std::string::npos) << *error;
+        EXPECT_EQ(server.wait(10s), 1);
+    }
+    {
+        ChildProcess server(serverBinary, {"--headless", "--port", "http"}, true);
+        auto error = server.readLine(10s);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("--port"), std::string::npos) << *error;
+        EXPECT_EQ(server.wait(10s), 2);
+    }
+}
+
+}  // namespace
+}  // namespace vellora
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH-TO-vellora-server\n", argv[0]);
+        return 2;
+    }
+    vellora::serverBinary = argv[1];
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,85 @@
+#include "server/request_intake.h"
+
+#include <gtest/gtest.h>
+
+#include "common/messaging/message_packet.h"
+#include "common/text/system_texts.h"
+
+namespace vellora::server {
+namespace {
+
+using namespace std::string_literals;
+using messaging::MessagePacket;
+using messaging::ServerEventKind;
+using messaging::TransportEvent;
+
+std::string packed(std::initializer_list<std::string> fields) {
+    MessagePacket p;
+    for (const std::string& f : fields) p.append(f);
+    return p.pack();
+}
+
+class RequestIntakeTest : public ::testing::Test {
+protected:
+    void deliver(ServerEventKind kind, messaging::ClientId client, const std::string& data) {
+        intake.onServerEvent({static_cast<int>(kind), client, data});
+    }
+    void request(messaging::ClientId client, std::initializer_list<std::string> fields) {
+        deliver(ServerEventKind::Data, client, packed(fields));
+    }
+
+    const std::string req = text::systemTexts().songRequest;
+    messaging::ERPCServer transport;  // never started: only reads events
+    RequestQueue queue;
+    RequestIntake intake{transport, queue};
+};
+
+TEST_F(RequestIntakeTest, RequestAppendsAWaitingRow) {
+    request(1234, {req, "title", "http://host/a.mp3"});
+    ASSERT_EQ(queue.rowCount(), 1);
+    EXPECT_EQ(queue.snapshot()[0],
+              (QueueRow{"1", "1234", "title", text::systemTexts().waiting, "http://host/a.mp3"}));
+}
+
+TEST_F(RequestIntakeTest, WhatCountsAsARequest) {
+    struct Case {
+        const char* what;
+        std::string data;
+        bool queued;
+    } cases[] = {
+        {"exact request", packed({req, "t", "u"}), true},
+        {"extra fields ignored", packed({req, "t", "u", "x", "y"}), true},
+        {"kind with one more byte", packed({req + "!", "t", "u"}), false},
+        {"kind with a zero byte after it", packed({req + "\0"s, "t", "u"}), false},
+        {"half the kind", packed({req.substr(0, 2), "t", "u"}), false},
+        {"another kind", packed({text::systemTexts().nowPlaying, "t", "u"}), false},
+        {"two fields only", packed({req, "t"}), false},
+        {"kind alone", packed({req}), false},
+        {"no fields", "", false},
+        {"garbage", "\xFF\xFF\xFF\xFF garbage"s, false},
+    };
+    for (const Case& c : cases) {
+        queue.removeAll();
+        deliver(ServerEventKind::Data, 1, c.data);
+        EXPECT_EQ(queue.rowCount(), c.queued ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(RequestIntakeTest, FieldsAreTakenAsTextUpToAZeroByte) {
+    request(5, {req, "ti\0tle"s, "http://a\0b"s, "extra"});
+    EXPECT_EQ(queue.cell(0, kColumnTitle), "ti");
+    EXPECT_EQ(queue.cell(0, kColumnAddress), "http://a");
+}
+
+TEST_F(RequestIntakeTest, ConnectionEventsAndDuplicates) {
+    deliver(ServerEventKind::Connected, 9, packed({req, "t", "u"}));
+    deliver(ServerEventKind::Disconnected, 9, packed({req, "t", "u"}));
+    EXPECT_EQ(queue.rowCount(), 0);
+    request(9, {req, "same", "u"});
+    request(9, {req, "same", "u"});
+    EXPECT_EQ(queue.rowCount(), 2);  // two identical requests, two rows
+    EXPECT_EQ(queue.cell(1, kColumnNumber), "2");
+}
+
+}  // namespace
+}  // namespace vellora::server
