@@ -20,6 +20,10 @@ sigset_t quitSignalSet() {
 }  // namespace
 
 void QuitSignals::blockInAllThreads() {
+    // A shell starts background jobs with SIGINT ignored, and an ignored
+    // signal never reaches the signalfd; the server still wants to hear it.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
     sigset_t set = quitSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
