@@ -84,6 +84,8 @@ int runWatch(const std::vector<std::string>& args) {
     if (!client.connect(server->port, server->host, onEvent)) {
         return failure("watch", client.errorText());
     }
+    std::fprintf(stderr, "watching %s:%d\n", server->host.empty() ? "127.0.0.1" : server->host.c_str(),
+                 server->port);
 
     std::unique_lock lock(state.mutex);
     auto done = [&] { return state.closed || (count && state.printed >= *count); };

@@ -8,12 +8,26 @@ namespace vellora::server {
 
 void EventLog::listening(int port) { writeLine("listening\t" + std::to_string(port)); }
 
-void EventLog::queued(const QueueRow& row) {
-    std::string line = "queued";
+void EventLog::queued(const QueueRow& row) { writeRow("queued", row); }
+
+void EventLog::removed(const QueueRow& row) { writeRow("removed", row); }
+
+void EventLog::writeRow(std::string_view event, const QueueRow& row) {
+    std::string line(event);
     for (int column : {kColumnNumber, kColumnRequester, kColumnTitle, kColumnAddress}) {
         line += '\t';
         line += text::gbkToTsvField(row[static_cast<size_t>(column)]);
     }
+    writeLine(line);
+}
+
+void EventLog::showNowPlaying(std::string_view name) {
+    writeLine("started\t" + text::gbkToTsvField(name));
+}
+
+void EventLog::ended(std::string_view url, std::string_view how, std::string_view detail) {
+    std::string line = "ended\t" + text::gbkToTsvField(url) + "\t" + std::string(how);
+    if (!detail.empty()) line += "\t" + text::gbkToTsvField(detail);
     writeLine(line);
 }
 

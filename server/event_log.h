@@ -2,6 +2,9 @@
 // event on an output stream, as UTF-8 with tab-separated fields:
 //   listening <port>
 //   queued <#> <requester> <title> <address>
+//   removed <#> <requester> <title> <address>
+//   started <title>
+//   ended <address> <finished|stopped|failed|refused> [<what went wrong>]
 //
 // Thread-safe: lines from different threads never interleave; each line is
 // flushed at once so that a log reader sees it as it happens.
@@ -11,19 +14,24 @@
 #include <mutex>
 #include <string_view>
 
+#include "server/now_playing_display.h"
 #include "server/request_queue.h"
 
 namespace vellora::server {
 
-class EventLog {
+class EventLog : public NowPlayingDisplay {
 public:
     explicit EventLog(std::FILE* out) : out_(out) {}
 
+    // Texts given are GBK; they are written as UTF-8.
     void listening(int port);
-    // Texts in the queue are GBK; they are written as UTF-8.
     void queued(const QueueRow& row);
+    void removed(const QueueRow& row);
+    void showNowPlaying(std::string_view name) override;
+    void ended(std::string_view url, std::string_view how, std::string_view detail);
 
 private:
+    void writeRow(std::string_view event, const QueueRow& row);
     void writeLine(std::string_view line);
 
     std::mutex mutex_;  // guards out_

@@ -3,6 +3,7 @@
 namespace vellora::server {
 
 bool JukeboxServer::start(const ServerOptions& options) {
+    player_.create({.audioOutput = options.audioOutput});
     transport_.setThreadLimits(kInitialThreads, kLargestThreads);
     transport_.setMaxConnections(options.maxConnections);
     return transport_.start(options.port, [this](const messaging::TransportEvent& event) {
@@ -10,6 +11,9 @@ bool JukeboxServer::start(const ServerOptions& options) {
     });
 }
 
-void JukeboxServer::stop() { transport_.stop(); }
+void JukeboxServer::stop() {
+    player_.close();
+    transport_.stop();
+}
 
 }  // namespace vellora::server

@@ -1,31 +1,47 @@
-// JukeboxServer: the composition root of vellora-server. Owns the transport,
-// the request queue and the intake, starts them in order and stops them in
-// reverse order.
+// JukeboxServer: the composition root of vellora-server's core. Owns the
+// request queue, the transport and its intake, the player and the playback
+// scheduler; starts them in order (player, then transport) and stops them in
+// reverse.
 //
-// Lives on the main thread; the parts it owns say which threads they use.
+// Lives on the main thread; the parts it owns say which threads they use. The
+// front end (headless or window) drives it: it sets the player's wakeup
+// callback before start(), runs processEvents() of the player on the main
+// thread after each wakeup, and calls scheduler().tick() once a second.
 #pragma once
 
 #include <string>
 
 #include "common/messaging/erpc_server.h"
+#include "server/media_player_control.h"
+#include "server/now_playing_display.h"
+#include "server/playback_scheduler.h"
 #include "server/request_intake.h"
 #include "server/request_queue.h"
 #include "server/server_options.h"
+#include "server/status_channel.h"
 
 namespace vellora::server {
 
 class JukeboxServer {
 public:
-    JukeboxServer() : intake_(transport_, queue_) {}
+    explicit JukeboxServer(NowPlayingDisplay& display)
+        : intake_(transport_, queue_),
+          channel_(transport_),
+          scheduler_(queue_, player_, channel_, display) {}
     ~JukeboxServer() { stop(); }
 
-    // Starts listening for clients. False with errorText() on failure.
+    // Creates the player (a failure leaves the server without sound, see
+    // playerError()) and starts listening for clients. False with
+    // errorText() when the transport cannot listen.
     bool start(const ServerOptions& options);
     void stop();
 
     RequestQueue& queue() { return queue_; }
     messaging::ERPCServer& transport() { return transport_; }
+    MediaPlayerControl& player() { return player_; }
+    PlaybackScheduler& scheduler() { return scheduler_; }
     const std::string& errorText() const { return transport_.errorText(); }
+    const std::string& playerError() const { return player_.errorText(); }
 
 private:
     // The transport's thread pool: 10 threads, never more than 50.
@@ -35,6 +51,9 @@ private:
     RequestQueue queue_;
     messaging::ERPCServer transport_;
     RequestIntake intake_;
+    MediaPlayerControl player_;
+    TransportStatusChannel channel_;
+    PlaybackScheduler scheduler_;
 };
 
 }  // namespace vellora::server

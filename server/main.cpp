@@ -1,5 +1,6 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
 #include <QCoreApplication>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,9 +8,61 @@
 #include "server/event_log.h"
 #include "server/jukebox_server.h"
 #include "server/quit_signals.h"
+#include "server/scheduler_clock.h"
 #include "server/server_options.h"
 
 using namespace vellora::server;
+
+namespace {
+
+const char* endedHow(MediaPlayerControl::EndReason reason) {
+    switch (reason) {
+        case MediaPlayerControl::EndReason::Finished:
+            return "finished";
+        case MediaPlayerControl::EndReason::Stopped:
+            return "stopped";
+        case MediaPlayerControl::EndReason::Failed:
+            return "failed";
+        case MediaPlayerControl::EndReason::Refused:
+            return "refused";
+    }
+    return "";
+}
+
+int runHeadless(int argc, char** argv, const ServerOptions& options) {
+    QuitSignals::blockInAllThreads();
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
+    QuitSignals quitSignals;
+
+    EventLog log(stdout);
+    JukeboxServer server(log);
+    server.queue().subscribe([&log](const QueueChange& change) {
+        if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
+        if (change.kind == QueueChange::Kind::RowRemoved) log.removed(change.cells);
+    });
+    server.player().setEndedCallback(
+        [&log](const std::string& url, MediaPlayerControl::EndReason reason,
+               const std::string& detail) { log.ended(url, endedHow(reason), detail); });
+    SchedulerClock clock(server);
+    if (!server.start(options)) {
+        std::fprintf(stderr, "vellora-server: %s\n", server.errorText().c_str());
+        return 1;
+    }
+    if (!server.playerError().empty()) {
+        std::fprintf(stderr, "vellora-server: playing without sound: %s\n",
+                     server.playerError().c_str());
+    }
+    log.listening(server.transport().port());
+    clock.start();
+
+    int status = app.exec();
+    clock.stop();
+    server.stop();
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ParsedServerOptions parsed = parseServerOptions({argv + 1, argv + argc});
@@ -17,29 +70,10 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message->c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
-    const ServerOptions& options = parsed.options;
-    if (!options.headless) {
+    if (!parsed.options.headless) {
         std::fputs("vellora-server: this build has no window yet; start it with --headless\n",
                    stderr);
         return 2;
     }
-
-    QuitSignals::blockInAllThreads();
-    QCoreApplication app(argc, argv);
-    QuitSignals quitSignals;
-
-    EventLog log(stdout);
-    JukeboxServer server;
-    server.queue().subscribe([&log](const QueueChange& change) {
-        if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
-    });
-    if (!server.start(options)) {
-        std::fprintf(stderr, "vellora-server: %s\n", server.errorText().c_str());
-        return 1;
-    }
-    log.listening(server.transport().port());
-
-    int status = app.exec();
-    server.stop();
-    return status;
+    return runHeadless(argc, argv, parsed.options);
 }

@@ -78,8 +78,9 @@ int RequestQueue::findFirstLocked(int column, std::string_view text) const {
 
 void RequestQueue::removeRowLocked(int row) {
     if (!validRow(row)) return;
+    QueueChange change{QueueChange::Kind::RowRemoved, row, -1, std::move(rows_[static_cast<size_t>(row)])};
     rows_.erase(rows_.begin() + row);
-    notify({QueueChange::Kind::RowRemoved, row, -1, {}});
+    notify(change);
 }
 
 void RequestQueue::notify(const QueueChange& change) const {

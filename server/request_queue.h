@@ -38,7 +38,8 @@ struct QueueChange {
     Kind kind;
     int row = -1;     // RowAppended, RowRemoved, CellChanged
     int column = -1;  // CellChanged
-    QueueRow cells;   // RowAppended: the new row; CellChanged: cells[column]
+    QueueRow cells;   // RowAppended: the new row; RowRemoved: the row removed;
+                      // CellChanged: cells[column]
 };
 
 class RequestQueue {

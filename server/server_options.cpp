@@ -7,6 +7,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vellora-server [--headless] [--port N] [--max-connections N]\n"
+    "                      [--audio auto|pulse|alsa|pipewire|null]\n"
     "\n"
     "The song-request jukebox server: keeps the queue of requested songs,\n"
     "plays them and tells every connected client what has started.\n"
@@ -14,6 +15,8 @@ constexpr const char* kUsage =
     "  --headless            run without a window; one line per event on stdout\n"
     "  --port N              TCP port for clients (default 8081; 0 picks a free one)\n"
     "  --max-connections N   most clients connected at once (default 1024)\n"
+    "  --audio OUTPUT        sound output: auto (default), pulse, alsa, pipewire,\n"
+    "                        or null (plays in silence)\n"
     "  --help, --version\n";
 
 std::optional<long long> parseNumber(const std::string& text) {
@@ -56,6 +59,13 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
                 return fail("--max-connections needs a number from 1 to 1000000");
             }
             o.maxConnections = static_cast<size_t>(*n);
+        } else if (arg == "--audio") {
+            auto text = value();
+            if (!text || (*text != "auto" && *text != "pulse" && *text != "alsa" &&
+                          *text != "pipewire" && *text != "null")) {
+                return fail("--audio needs one of auto, pulse, alsa, pipewire, null");
+            }
+            o.audioOutput = *text;
         } else {
             return fail("unknown argument '" + arg + "'");
         }

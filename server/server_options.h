@@ -12,6 +12,7 @@ struct ServerOptions {
     bool headless = false;
     int port = 8081;
     size_t maxConnections = 1024;
+    std::string audioOutput = "auto";  // auto, pulse, alsa, pipewire or null
 };
 
 struct ParsedServerOptions {

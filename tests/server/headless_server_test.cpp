@@ -11,6 +11,8 @@
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/media_server.h"
+#include "tests/support/test_audio.h"
 
 namespace vellora {
 namespace {
@@ -19,6 +21,7 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 
 std::string serverBinary;
+std::string cliBinary;
 
 int portOf(const std::string& listeningLine) {
     return std::stoi(listeningLine.substr(listeningLine.find('\t') + 1));
@@ -60,6 +63,61 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 
+// Reads a watcher's lines until `last`; fails on a time-out.
+std::vector<std::string> linesUntil(ChildProcess& watcher, const std::string& last) {
+    std::vector<std::string> lines;
+    while (auto line = watcher.readLine(15s)) {
+        lines.push_back(*line);
+        if (*line == last) return lines;
+    }
+    ADD_FAILURE() << "no line '" << last << "'";
+    return lines;
+}
+
+TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
+    // Long enough for position messages on any tick phase: a position goes out
+    // from "00:01" on, and the song ends a little before its nominal length.
+    testing::MediaServer media({{"/one.wav", testing::makeWav(4.5)},
+                                {"/two.wav", testing::makeWav(4.5)}});
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    std::string address = "127.0.0.1:" + std::to_string(portOf(*listening));
+    std::vector<std::unique_ptr<ChildProcess>> watchers;
+    for (int i = 0; i < 2; ++i) {
+        watchers.push_back(std::make_unique<ChildProcess>(
+            cliBinary, std::vector<std::string>{"watch", "--server", address, "--timeout", "60"},
+            true));
+        ASSERT_TRUE(watchers.back()->waitForLine("watching ", 10s));
+    }
+
+    messaging::ERPCClient client;
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::TransportEvent&) {}));
+    client.send(request("第一首", media.url("/one.wav")));
+    client.send(request("two", media.url("/two.wav")));
+
+    for (auto& watcher : watchers) {
+        auto lines = linesUntil(*watcher, "当前播放\ttwo");
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.front(), "当前播放\t第一首");
+        for (size_t i = 1; i + 1 < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].rfind("播放位置\t00:0", 0), 0u) << lines[i];
+        }
+    }
+    // The finished first row leaves the queue in the tick that starts the second.
+    std::vector<std::string> log;
+    while (auto line = server.readLine(10s)) {
+        log.push_back(*line);
+        if (*line == "started\ttwo") break;
+    }
+    std::string url1 = media.url("/one.wav");
+    EXPECT_EQ(log, (std::vector<std::string>{"queued\t1\t3\t第一首\t" + url1,
+                                             "queued\t2\t3\ttwo\t" + media.url("/two.wav"),
+                                             "started\t第一首", "ended\t" + url1 + "\tfinished",
+                                             "removed\t1\t3\t第一首\t" + url1, "started\ttwo"}));
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+}
+
 TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
     ChildProcess server(serverBinary, {"--headless", "--port", "0"});
     auto listening = server.waitForLine("listening\t", 10s);
@@ -94,10 +152,11 @@ TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH-TO-vellora-server\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PATH-TO-vellora-server PATH-TO-vellora-cli\n", argv[0]);
         return 2;
     }
     vellora::serverBinary = argv[1];
+    vellora::cliBinary = argv[2];
     return RUN_ALL_TESTS();
 }

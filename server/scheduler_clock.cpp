@@ -1,0 +1,13 @@
+#include "server/scheduler_clock.h"
+
+namespace vellora::server {
+
+SchedulerClock::SchedulerClock(JukeboxServer& server) : server_(server) {
+    connect(&timer_, &QTimer::timeout, this, [this] { server_.scheduler().tick(); });
+    server_.player().setWakeupCallback([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { server_.player().processEvents(); }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace vellora::server

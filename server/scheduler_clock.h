@@ -1,0 +1,33 @@
+// SchedulerClock: binds the jukebox core to Qt's event loop on the main
+// thread. It ticks the playback scheduler every 1000 ms and has the player's
+// events handled on the main thread: mpv's wakeups arrive on mpv's threads
+// and are only posted from there.
+//
+// Lives on the main thread. Destroy it after JukeboxServer::stop(), which
+// silences the player's wakeups.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include "server/jukebox_server.h"
+
+namespace vellora::server {
+
+class SchedulerClock : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTickMilliseconds = 1000;
+
+    // Call before server.start(), so the player is created with the wakeup in place.
+    explicit SchedulerClock(JukeboxServer& server);
+
+    void start() { timer_.start(kTickMilliseconds); }
+    void stop() { timer_.stop(); }
+
+private:
+    JukeboxServer& server_;
+    QTimer timer_;
+};
+
+}  // namespace vellora::server

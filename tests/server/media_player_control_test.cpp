@@ -1,0 +1,121 @@
+// The player on real libmpv with silent audio output, playing WAV files
+// served over HTTP on 127.0.0.1.
+#include "server/media_player_control.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/server/player_test_support.h"
+#include "tests/support/media_server.h"
+#include "tests/support/test_audio.h"
+
+namespace vellora::server {
+namespace {
+
+using namespace std::chrono_literals;
+using Reason = MediaPlayerControl::EndReason;
+
+class MediaPlayerControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        player.setEndedCallback([this](const std::string& url, Reason reason, const std::string&) {
+            ended.emplace_back(url, reason);
+        });
+        ASSERT_TRUE(player.create({.audioOutput = "null"})) << player.errorText();
+    }
+
+    testing::MediaServer media{{{"/song.wav", testing::makeWav(2.5)}}};
+    MediaPlayerControl player;
+    PlayerPump pump{player};
+    std::vector<std::pair<std::string, Reason>> ended;
+};
+
+TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
+    EXPECT_EQ(player.playState(), kPlayStateStopped);
+    EXPECT_EQ(player.currentPositionString(), "");
+    std::string url = media.url("/song.wav");
+    EXPECT_EQ(player.url(url), url);
+    EXPECT_EQ(player.playState(), kPlayStateTransitioning);
+
+    bool sawStopped = false;
+    auto noStop = [&] { sawStopped |= player.playState() == kPlayStateStopped && ended.empty(); };
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s, noStop));
+    EXPECT_EQ(player.duration(), 2);  // 2.5 s, cut to whole seconds
+    EXPECT_EQ(player.durationString(), "00:02");
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s, noStop));
+    EXPECT_GE(player.currentPosition(), 1.0);
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStateStopped; }, 5s, noStop));
+    EXPECT_FALSE(sawStopped);
+    EXPECT_EQ(player.currentPositionString(), "");
+    EXPECT_EQ(ended, (std::vector<std::pair<std::string, Reason>>{{url, Reason::Finished}}));
+}
+
+TEST_F(MediaPlayerControlTest, ReplacingASongNeverReadsStopped) {
+    std::string url = media.url("/song.wav");
+    player.url(url);
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s));
+    player.url(url + "?again");
+    bool sawStopped = false;
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s,
+                               [&] { sawStopped |= player.playState() == kPlayStateStopped; }));
+    EXPECT_FALSE(sawStopped);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].second, Reason::Stopped);
+}
+
+TEST_F(MediaPlayerControlTest, AddressesThatCannotPlayReadStoppedQuickly) {
+    struct Case {
+        std::string url;
+        Reason reason;
+    } cases[] = {
+        {"/etc/passwd", Reason::Refused},
+        {"file:///etc/passwd", Reason::Refused},
+        {"", Reason::Refused},
+        {"ftp://127.0.0.1/a.mp3", Reason::Refused},
+        {media.url("/missing.wav"), Reason::Failed},
+        {"http://127.0.0.1:1/refused.wav", Reason::Failed},
+    };
+    for (const Case& c : cases) {
+        ended.clear();
+        player.url(c.url);
+        ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStateStopped; }, 5s))
+            << c.url;
+        ASSERT_EQ(ended.size(), 1u) << c.url;
+        EXPECT_EQ(ended[0].second, c.reason) << c.url;
+    }
+}
+
+TEST_F(MediaPlayerControlTest, VolumeMuteAndPause) {
+    EXPECT_EQ(player.volume(40), 40);
+    EXPECT_EQ(player.volume(), 40);
+    EXPECT_EQ(player.volume(250), 100);
+    EXPECT_TRUE(player.mute(true));
+    EXPECT_FALSE(player.mute(false));
+
+    player.url(media.url("/song.wav"));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s));
+    player.pause();
+    EXPECT_EQ(player.playState(), kPlayStatePaused);
+    player.play();
+    EXPECT_EQ(player.playState(), kPlayStatePlaying);
+    player.stop();
+    EXPECT_EQ(player.playState(), kPlayStateStopped);
+}
+
+TEST(MediaPlayerControlWithoutCreate, ReadsAreEmpty) {
+    MediaPlayerControl player;
+    EXPECT_EQ(player.url("http://127.0.0.1/x.wav"), "");
+    EXPECT_EQ(player.playState(), kPlayStateUndefined);
+    EXPECT_EQ(player.currentPositionString(), "");
+    EXPECT_EQ(player.volume(50), 0);
+    EXPECT_FALSE(player.mute(true));
+    EXPECT_EQ(player.name(), "");
+    EXPECT_EQ(player.duration(), 0);
+    player.play();
+    player.stop();
+    player.processEvents();
+}
+
+}  // namespace
+}  // namespace vellora::server
