@@ -8,6 +8,7 @@
 namespace vellora::cli {
 
 int runRequest(const std::vector<std::string>& args);
+int runSearch(const std::vector<std::string>& args);
 int runWatch(const std::vector<std::string>& args);
 
 }  // namespace vellora::cli

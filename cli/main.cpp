@@ -16,6 +16,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
+    {"search", vellora::cli::runSearch, "search NAME          look songs up by name"},
     {"request", vellora::cli::runRequest, "request TITLE URL    ask the server to play a song"},
     {"watch", vellora::cli::runWatch, "watch                print what the server announces"},
 };

@@ -11,6 +11,11 @@ const SystemTexts& systemTexts() {
         .playPosition = utf8ToGbk("播放位置"),
         .waiting = utf8ToGbk("等待播放"),
         .playing = utf8ToGbk("正在播放"),
+        .sourceQq = utf8ToGbk("QQ平台"),
+        .sourceNetease = utf8ToGbk("网易"),
+        .sourceKugou = utf8ToGbk("酷狗"),
+        .sourceKuwo = utf8ToGbk("酷我"),
+        .sourceXiami = utf8ToGbk("虾米"),
     };
     return texts;
 }

@@ -17,6 +17,12 @@ struct SystemTexts {
     // Queue row states.
     std::string waiting;  // "等待播放"
     std::string playing;  // "正在播放"
+    // Song search sources, as the source combo box shows them.
+    std::string sourceQq;       // "QQ平台"
+    std::string sourceNetease;  // "网易"
+    std::string sourceKugou;    // "酷狗"
+    std::string sourceKuwo;     // "酷我"
+    std::string sourceXiami;    // "虾米"
 };
 
 const SystemTexts& systemTexts();

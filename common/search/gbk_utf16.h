@@ -1,0 +1,35 @@
+// GBK <-> UTF-16 for the search's hot paths.
+//
+// A search reply is mostly ASCII (the service writes other characters as
+// \uXXXX escapes), and it is cut into a quarter of a million short fields
+// per 10 MB. Widening or narrowing an ASCII run directly is many times
+// faster than a converter call, so these functions do that for the ASCII
+// run that starts a text and hand only the rest to the text layer's ICU
+// conversion (common/text/gbk_codec.h). The results are exactly those of
+// the text layer: code page 936 maps ASCII onto itself.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellora::search {
+
+// Appends the UTF-16 form of `gbk` to `out`.
+void appendUtf16(std::string_view gbk, std::u16string& out);
+std::u16string toUtf16(std::string_view gbk);
+
+// Appends the GBK form of `utf16` to `out`; characters that GBK cannot hold
+// become "?".
+void appendGbk(std::u16string_view utf16, std::string& out);
+std::string toGbk(std::u16string_view utf16);
+
+// For each UTF-16 code unit of toUtf16(gbk), the 0-based byte offset in
+// `gbk` of the character it came from, followed by one entry holding
+// gbk.size().
+std::vector<int32_t> utf16ByteOffsets(std::string_view gbk);
+
+}  // namespace vellora::search

@@ -1,0 +1,219 @@
+#include "common/search/regex_matcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "common/search/gbk_utf16.h"
+
+namespace vellora::search {
+namespace {
+
+struct CodeFree {
+    void operator()(pcre2_code* p) const { pcre2_code_free(p); }
+};
+struct CompileContextFree {
+    void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* p) const { pcre2_match_data_free(p); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeFree>;
+using CompileContext = std::unique_ptr<pcre2_compile_context, CompileContextFree>;
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataFree>;
+
+PCRE2_SPTR units(std::u16string_view text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.data());
+}
+
+Code compile(std::u16string_view pattern, bool ignoreCase, bool multiline) {
+    CompileContext context(pcre2_compile_context_create(nullptr));
+    if (!context) return nullptr;
+    pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+    // UTF mode folds case beyond ASCII too; the subject always comes from a
+    // conversion, but MATCH_INVALID_UTF also spares each match call the
+    // validity check of the whole remaining subject.
+    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX;
+    if (ignoreCase) options |= PCRE2_CASELESS;
+    // Without multiline, "$" matches only at the very end, as in ECMAScript.
+    options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(units(pattern), pattern.size(), options, &error, &errorOffset,
+                            context.get()));
+    // Without JIT (an unsupported machine) matching falls back to the
+    // interpreter by itself.
+    if (code) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+}  // namespace
+
+struct RegexMatcher::Results {
+    std::string pattern;
+    std::string subject;   // GBK, as given
+    std::u16string units;  // the subject's UTF-16 form, which was matched
+    bool compiled = false;
+    size_t groupCount = 0;
+    // Per match, groupCount + 1 pairs of start and end in `units` (the whole
+    // match first); PCRE2_UNSET for a group that took part in no match.
+    std::vector<size_t> spans;
+
+    // Byte offsets of the units, built on the first position asked for.
+    mutable std::once_flag offsetsBuilt;
+    mutable std::vector<int32_t> byteOffsets;
+
+    size_t matchCount() const { return spans.size() / (2 * (groupCount + 1)); }
+
+    // The span of group k (0: the whole match) of match i, both 1-based for
+    // i; false when there is no such match or group.
+    bool span(int i, int k, size_t& start, size_t& end) const {
+        if (i < 1 || static_cast<size_t>(i) > matchCount() || k < 0 ||
+            static_cast<size_t>(k) > groupCount) {
+            return false;
+        }
+        size_t at = (static_cast<size_t>(i - 1) * (groupCount + 1) + static_cast<size_t>(k)) * 2;
+        start = spans[at];
+        end = spans[at + 1];
+        return start != PCRE2_UNSET;
+    }
+
+    std::string text(int i, int k, int* position) const {
+        size_t start = 0, end = 0;
+        if (!span(i, k, start, end)) {
+            if (position) *position = -2;
+            return {};
+        }
+        if (position) {
+            std::call_once(offsetsBuilt, [this] { byteOffsets = utf16ByteOffsets(subject); });
+            *position = start < byteOffsets.size() ? byteOffsets[start] : -2;
+        }
+        return toGbk(std::u16string_view(units).substr(start, end - start));
+    }
+};
+
+RegexMatcher::RegexMatcher() = default;
+RegexMatcher::~RegexMatcher() = default;
+RegexMatcher::RegexMatcher(const RegexMatcher&) = default;
+RegexMatcher& RegexMatcher::operator=(const RegexMatcher&) = default;
+
+bool RegexMatcher::execute(std::string_view pattern, std::string_view subject, bool ignoreCase,
+                           bool multiline, bool global) {
+    auto results = std::make_shared<Results>();
+    results->pattern = pattern;
+    results->subject = subject;
+    results->units = toUtf16(subject);
+    Code code = compile(toUtf16(pattern), ignoreCase, multiline);
+    MatchData matchData(code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
+    if (matchData) {
+        results->compiled = true;
+        uint32_t groups = 0;
+        pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+        results->groupCount = groups;
+        const std::u16string& text = results->units;
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
+        for (size_t start = 0; start <= text.size();) {
+            int rc = pcre2_match(code.get(), units(text), text.size(), start, 0, matchData.get(),
+                                 nullptr);
+            if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+                // The interpreter keeps its backtracking frames on the heap.
+                rc = pcre2_match(code.get(), units(text), text.size(), start, PCRE2_NO_JIT,
+                                 matchData.get(), nullptr);
+            }
+            if (rc < 0) break;  // no further match, or a match limit reached
+            results->spans.insert(results->spans.end(), ovector, ovector + 2 * (groups + 1));
+            if (!global) break;
+            // After an empty match the next search starts one unit later.
+            start = ovector[1] > ovector[0] ? ovector[1] : ovector[0] + 1;
+        }
+    }
+    results_ = std::move(results);
+    return results_->compiled;
+}
+
+std::string RegexMatcher::pattern() const {
+    return results_ ? results_->pattern : std::string();
+}
+
+std::string RegexMatcher::replace(std::string_view replacement) const {
+    if (!results_ || !results_->compiled) return {};
+    const Results& r = *results_;
+    std::u16string_view subject = r.units;
+    std::u16string with = toUtf16(replacement);
+    std::u16string out;
+    size_t copied = 0;
+    for (int i = 1; i <= static_cast<int>(r.matchCount()); ++i) {
+        size_t start = 0, end = 0;
+        r.span(i, 0, start, end);
+        out.append(subject.substr(copied, start - copied));
+        for (size_t p = 0; p < with.size(); ++p) {
+            char16_t next = p + 1 < with.size() ? with[p + 1] : u'\0';
+            if (with[p] != u'$' || next == u'\0') {
+                out += with[p];
+                continue;
+            }
+            auto digit = [](char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : -1; };
+            int one = digit(next);
+            int two = p + 2 < with.size() && one >= 0 && digit(with[p + 2]) >= 0
+                          ? one * 10 + digit(with[p + 2])
+                          : -1;
+            size_t gs = 0, ge = 0;
+            if (next == u'$') {
+                out += u'$';
+            } else if (next == u'&') {
+                out.append(subject.substr(start, end - start));
+            } else if (next == u'`') {
+                out.append(subject.substr(0, start));
+            } else if (next == u'\'') {
+                out.append(subject.substr(end));
+            } else if (two >= 1 && static_cast<size_t>(two) <= r.groupCount) {
+                if (r.span(i, two, gs, ge)) out.append(subject.substr(gs, ge - gs));
+                ++p;
+            } else if (one >= 1 && static_cast<size_t>(one) <= r.groupCount) {
+                if (r.span(i, one, gs, ge)) out.append(subject.substr(gs, ge - gs));
+            } else {
+                out += u'$';  // not a reference: the dollar sign stands for itself
+                continue;
+            }
+            ++p;
+        }
+        copied = end;
+    }
+    out.append(subject.substr(copied));
+    return toGbk(out);
+}
+
+int RegexMatcher::matchCount() const {
+    return results_ ? static_cast<int>(results_->matchCount()) : 0;
+}
+
+std::string RegexMatcher::matchText(int i, int* position) const {
+    if (!results_) {
+        if (position) *position = -2;
+        return {};
+    }
+    return results_->text(i, 0, position);
+}
+
+int RegexMatcher::firstIndex(int i) const {
+    size_t start = 0, end = 0;
+    if (!results_ || !results_->span(i, 0, start, end)) return -1;
+    return static_cast<int>(start);
+}
+
+std::string RegexMatcher::subMatch(int i, int k, int* position) const {
+    if (!results_ || k < 1) {
+        if (position) *position = -2;
+        return {};
+    }
+    return results_->text(i, k, position);
+}
+
+int RegexMatcher::subMatchCount() const {
+    return results_ && results_->matchCount() > 0 ? static_cast<int>(results_->groupCount) : 0;
+}
+
+}  // namespace vellora::search
