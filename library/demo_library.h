@@ -1,0 +1,18 @@
+// The demo library: a handful of short tagged tracks with Chinese and Latin
+// titles and artists, one with lyrics, one in a nested folder and two named
+// only by their file names, so that a fresh machine has music to search,
+// queue and hear.
+//
+// Thread-safe: writes only into the folder it is given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vellora::library {
+
+// Creates `folder` when needed and writes the tracks into it, replacing
+// files of the same names. False with `error` set on failure.
+bool writeDemoLibrary(const std::filesystem::path& folder, std::string& error);
+
+}  // namespace vellora::library

@@ -1,0 +1,113 @@
+#include "library/library_scanner.h"
+
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "library/audio_formats.h"
+#include "library/song_tags.h"
+#include "library/text_decoding.h"
+
+namespace vellora::library {
+namespace fs = std::filesystem;
+namespace {
+
+struct FoundFile {
+    fs::path file;
+    uintmax_t size = 0;
+    fs::file_time_type modified;
+};
+
+struct FolderContents {
+    std::vector<FoundFile> audio;
+    // A lyrics file by the path of its folder and stem, its extension left off,
+    // so that "song.mp3" finds "song.LRC".
+    std::unordered_map<std::string, fs::path> lyrics;
+};
+
+std::string withoutExtension(const fs::path& file) {
+    return (file.parent_path() / file.stem()).native();
+}
+
+// Returns false with `error` set when the walk failed or was stopped.
+bool walk(const fs::path& root, std::stop_token stop, FolderContents& found, std::string& error) {
+    std::error_code walkError;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
+                                        walkError);
+    for (; !walkError && it != fs::recursive_directory_iterator(); it.increment(walkError)) {
+        if (stop.stop_requested()) return false;
+        const fs::directory_entry& entry = *it;
+        std::error_code entryError;
+        if (entry.path().filename().native().starts_with('.')) {
+            if (entry.is_directory(entryError)) it.disable_recursion_pending();
+            continue;
+        }
+        // Follows links to files; a dangling link or a special file is no song.
+        if (!entry.is_regular_file(entryError)) continue;
+        std::string extension = lowerExtension(entry.path().filename().native());
+        if (extension == "lrc") {
+            found.lyrics.emplace(withoutExtension(entry.path()), entry.path());
+            continue;
+        }
+        if (audioContentType(extension).empty()) continue;
+        FoundFile file{entry.path(), entry.file_size(entryError), {}};
+        if (!entryError) file.modified = entry.last_write_time(entryError);
+        if (entryError) continue;  // gone since the folder was read
+        found.audio.push_back(std::move(file));
+    }
+    if (walkError) {
+        error = "cannot read " + root.string() + ": " + walkError.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScanResult scanLibrary(const fs::path& root, const std::shared_ptr<const SongIndex>& previous,
+                       std::stop_token stop) {
+    FolderContents found;
+    ScanResult result;
+    if (!walk(root, stop, found, result.error)) return result;
+
+    std::unordered_map<std::string_view, const Song*> known;
+    if (previous) {
+        known.reserve(previous->songs().size());
+        for (const Song& song : previous->songs()) known.emplace(song.relativePath, &song);
+    }
+
+    bool changed = !previous || previous->songs().size() != found.audio.size();
+    std::vector<Song> songs;
+    songs.reserve(found.audio.size());
+    for (FoundFile& file : found.audio) {
+        if (stop.stop_requested()) return result;
+        Song song;
+        song.relativePath = decodeName(file.file.lexically_relative(root).generic_string());
+        song.extension = lowerExtension(file.file.filename().native());
+        song.size = file.size;
+        song.modified = file.modified;
+        if (auto lyrics = found.lyrics.find(withoutExtension(file.file));
+            lyrics != found.lyrics.end()) {
+            song.lyricsFile = lyrics->second;
+        }
+        auto before = known.find(song.relativePath);
+        if (before != known.end() && before->second->size == song.size &&
+            before->second->modified == song.modified) {
+            song.title = before->second->title;
+            song.artist = before->second->artist;
+            if (before->second->lyricsFile != song.lyricsFile) changed = true;
+        } else {
+            SongNames names = readSongNames(file.file, decodeName(file.file.filename().native()));
+            song.title = std::move(names.title);
+            song.artist = std::move(names.artist);
+            changed = true;
+        }
+        song.file = std::move(file.file);
+        songs.push_back(std::move(song));
+    }
+    result.index = changed ? std::make_shared<const SongIndex>(std::move(songs)) : previous;
+    return result;
+}
+
+}  // namespace vellora::library

@@ -1,0 +1,38 @@
+// The reply to a search: one page of songs as JSON,
+//   {"code":200,"page":1,"total":25,"data":[{"title":"..","author":"..",
+//    "lrc":"..","url":"..","pic":""},...]}
+// on one line, each song's fields in exactly this order with "pic" last,
+// since the song search cuts songs out of the text with a pattern over
+// "title" to "pic" rather than reading it as JSON. "lrc" is null for a song
+// without lyrics, which the search turns into its own placeholder text;
+// "pic" is the empty text, as the library has no pictures.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "library/song.h"
+
+namespace vellora::library {
+
+// Where songs are served: kSongPathPrefix + identifier + "." + extension.
+inline constexpr std::string_view kSongPathPrefix = "/music/song/";
+
+struct ReplySong {
+    std::string_view title;
+    std::string_view author;
+    std::optional<std::string> lyrics;
+    std::string url;
+};
+
+// The address of `song` on the service reached as `host` ("name[:port]").
+std::string songAddress(std::string_view host, const Song& song);
+
+std::string writeSearchReply(std::span<const ReplySong> songs, int page, size_t total);
+
+}  // namespace vellora::library

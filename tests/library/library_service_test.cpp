@@ -1,0 +1,250 @@
+#include "library/library_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "library/tone_wav.h"
+#include "temp_folder.h"
+
+namespace vellora::library {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One song of a reply, cut out with the pattern that the song search uses.
+struct ReplyRow {
+    std::string title, author, lrc, url, pic;
+};
+
+std::vector<ReplyRow> rowsOf(const std::string& reply) {
+    static const std::regex pattern(
+        R"re(title":"(.*?)","author":"(.*?)","lrc":"?(.*?)"?,"url":"(.*?)","pic":"(.*?)"\})re");
+    std::vector<ReplyRow> rows;
+    for (std::sregex_iterator it(reply.begin(), reply.end(), pattern), end; it != end; ++it) {
+        rows.push_back({(*it)[1], (*it)[2], (*it)[3], (*it)[4], (*it)[5]});
+    }
+    return rows;
+}
+
+std::vector<std::string> titlesOf(const std::string& reply) {
+    std::vector<std::string> titles;
+    for (const ReplyRow& row : rowsOf(reply)) titles.push_back(row.title);
+    return titles;
+}
+
+// The path part of a song address in a reply ("http:\/\/host\/music\/...").
+std::string pathOf(const std::string& url) {
+    std::string plain = std::regex_replace(url, std::regex(R"(\\/)"), "/");
+    return plain.substr(plain.find('/', std::string("http://").size()));
+}
+
+class LibraryServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeTone("track01.wav", "晨光序曲", "林间乐队");
+        folder_.write("track01.lrc", "[00:01.00]\xE6\x99\xA8\xE5\x85\x89");
+        writeTone("The Lanterns - Morning Tide.wav", "", "");
+        writeTone("nested/Evening Tide.wav", "Evening Tide", "The Lanterns");
+        for (int i = 0; i < 25; ++i) {
+            writeTone("many/" + std::to_string(i) + ".wav", "Filler " + std::to_string(100 + i),
+                      "Many");
+        }
+        service_.setRescanInterval(50ms);
+        service_.setIndexListener([this](const LibraryService::IndexReport& report) {
+            std::lock_guard lock(mutex_);
+            indexedSongs_ = report.songs;
+            indexed_.notify_all();
+        });
+        ASSERT_TRUE(service_.start(folder_.path(), "127.0.0.1", 0)) << service_.errorText();
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", service_.port());
+    }
+
+    void writeTone(const std::string& name, std::string title, std::string artist) {
+        fs::create_directories((folder_.path() / name).parent_path());
+        ASSERT_TRUE(writeToneWav(folder_.path() / name, {0.5, {440.0}, title, artist}));
+    }
+
+    httplib::Result search(const std::string& body) {
+        return client_->Post("/music/so/", body,
+                             "application/x-www-form-urlencoded; charset=UTF-8");
+    }
+
+    std::string searchReply(const std::string& input, int page = 1) {
+        auto result =
+            search("input=" + input + "&filter=name&type=qq&page=" + std::to_string(page));
+        EXPECT_TRUE(result);
+        if (!result) return {};
+        EXPECT_EQ(result->status, 200);
+        return result->body;
+    }
+
+    bool waitForSongs(size_t songs) {
+        std::unique_lock lock(mutex_);
+        return indexed_.wait_for(lock, 10s, [&] { return indexedSongs_ == songs; });
+    }
+
+    TempFolder folder_;
+    std::mutex mutex_;  // guards indexedSongs_
+    std::condition_variable indexed_;
+    size_t indexedSongs_ = 0;
+    // Declared after what its index listener uses, so that it stops first.
+    LibraryService service_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(LibraryServiceTest, SearchesByTitleArtistAndChineseInput) {
+    struct Case {
+        std::string input;  // as the search encodes it
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"tide", {"Evening Tide", "Morning Tide"}},
+        {"LANTERNS", {"Evening Tide", "Morning Tide"}},
+        {"%E6%99%A8%E5%85%89", {R"(\u6668\u5149\u5e8f\u66f2)"}},  // 晨光
+        {"%E4%B9%90%E9%98%9F", {R"(\u6668\u5149\u5e8f\u66f2)"}},  // 乐队, by artist
+        {"nothing%20here", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(titlesOf(searchReply(c.input)), c.titles) << c.input;
+
+    std::vector<ReplyRow> rows = rowsOf(searchReply("%E6%99%A8%E5%85%89"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].author, R"(\u6797\u95f4\u4e50\u961f)");
+    EXPECT_EQ(rows[0].lrc, R"([00:01.00]\u6668\u5149)");
+    EXPECT_EQ(rows[0].pic, "");
+    // A song without lyrics has lrc null, which the search patches itself.
+    EXPECT_NE(searchReply("morning").find(R"("lrc":null,)"), std::string::npos);
+}
+
+TEST_F(LibraryServiceTest, PagesTwentyFiveSongsAsTenTenFiveThenNone) {
+    std::vector<std::string> all;
+    for (int page = 1; page <= 4; ++page) {
+        std::vector<std::string> titles = titlesOf(searchReply("filler", page));
+        EXPECT_EQ(titles.size(), std::vector<size_t>({10, 10, 5, 0})[page - 1]) << page;
+        all.insert(all.end(), titles.begin(), titles.end());
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 25; ++i) expected.push_back("Filler " + std::to_string(100 + i));
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(titlesOf(searchReply("")).size(), 10u);  // empty input lists the library
+}
+
+TEST_F(LibraryServiceTest, SongAddressesUseTheRequestsHostAndServeTheFile) {
+    httplib::Headers host{{"Host", "jukebox.local:8082"}};
+    auto result = client_->Post("/music/so/", host, "input=morning&page=1",
+                                "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    std::vector<ReplyRow> rows = rowsOf(result->body);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].url.starts_with(R"(http:\/\/jukebox.local:8082\/music\/song\/)"))
+        << rows[0].url;
+    EXPECT_TRUE(rows[0].url.ends_with(".wav"));
+
+    std::string path = pathOf(rows[0].url);
+    std::string bytes;
+    {
+        std::ifstream in(folder_.path() / "The Lanterns - Morning Tide.wav", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string size = std::to_string(bytes.size());
+    auto whole = client_->Get(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/wav");
+    EXPECT_EQ(whole->body, bytes);
+
+    struct Case {
+        std::string range;
+        int status;
+        std::string body;
+        std::string contentRange;
+    } cases[] = {
+        {"bytes=0-3", 206, "RIFF", "bytes 0-3/" + size},
+        {"bytes=8-", 206, bytes.substr(8),
+         "bytes 8-" + std::to_string(bytes.size() - 1) + "/" + size},
+        {"bytes=-4", 206, bytes.substr(bytes.size() - 4), ""},
+        {"bytes=4-99999999", 206, bytes.substr(4), ""},   // end clamped to the file
+        {"bytes=99999999-", 416, "", "bytes */" + size},  // past the end
+    };
+    for (const Case& c : cases) {
+        auto part = client_->Get(path, {{"Range", c.range}});
+        ASSERT_TRUE(part) << c.range;
+        EXPECT_EQ(part->status, c.status) << c.range;
+        if (c.status == 206) {
+            EXPECT_EQ(part->body, c.body) << c.range;
+        }
+        if (!c.contentRange.empty()) {
+            EXPECT_EQ(part->get_header_value("Content-Range"), c.contentRange) << c.range;
+        }
+    }
+}
+
+TEST_F(LibraryServiceTest, OnlyIndexedSongsAreReachable) {
+    std::string known = pathOf(rowsOf(searchReply("morning"))[0].url);
+    std::string id = known.substr(known.rfind('/') + 1, 16);
+    const char* paths[] = {
+        "/music/song/0000000000000000.wav",  // unknown identifier
+        "/music/song/../track01.wav",
+        "/music/song/%2e%2e/%2e%2e/etc/passwd",
+        "/music/song/../../../../etc/passwd",
+        "/../../../../etc/passwd",
+        "/track01.wav",
+        "/nested/Evening%20Tide.wav",
+    };
+    for (const char* path : paths) {
+        auto result = client_->Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+        EXPECT_EQ(result->body.find("RIFF"), std::string::npos) << path;
+    }
+    auto wrongExtension = client_->Get("/music/song/" + id + ".mp3");
+    ASSERT_TRUE(wrongExtension);
+    EXPECT_EQ(wrongExtension->status, 404);
+}
+
+TEST_F(LibraryServiceTest, MalformedFormsAre400AndTheServiceGoesOn) {
+    for (const char* body : {"input=%E6%99&page=1", "input=%zz", "input=a&page=0", "page=1"}) {
+        auto result = search(body);
+        ASSERT_TRUE(result) << body;
+        EXPECT_EQ(result->status, 400) << body;
+    }
+    auto huge = search("input=" + std::string(1 << 20, 'a'));
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->status, 413);
+    EXPECT_EQ(titlesOf(searchReply("morning")).size(), 1u);
+}
+
+TEST_F(LibraryServiceTest, ReplyIsNotCompressedEvenWhenTheSearchOffersGzip) {
+    // The search sends this header but reads the body as it comes.
+    auto result = client_->Post("/music/so/", {{"Accept-Encoding", "gzip, deflate"}},
+                                "input=&page=1", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(titlesOf(result->body).size(), 10u);
+}
+
+TEST_F(LibraryServiceTest, PicksUpFilesAddedAfterStart) {
+    ASSERT_TRUE(waitForSongs(28));
+    EXPECT_EQ(titlesOf(searchReply("latecomer")).size(), 0u);
+    writeTone("later/Latecomer.wav", "Latecomer", "");
+    ASSERT_TRUE(waitForSongs(29));
+    EXPECT_EQ(titlesOf(searchReply("latecomer")), std::vector<std::string>{"Latecomer"});
+}
+
+TEST(LibraryServiceStart, ReportsWhyItCannotStart) {
+    LibraryService notAFolder;
+    EXPECT_FALSE(notAFolder.start("/nonexistent/vellora-music", "127.0.0.1", 0));
+    EXPECT_NE(notAFolder.errorText().find("not a folder"), std::string::npos);
+
+    TempFolder folder;
+    LibraryService first, second;
+    ASSERT_TRUE(first.start(folder.path(), "127.0.0.1", 0)) << first.errorText();
+    EXPECT_FALSE(second.start(folder.path(), "127.0.0.1", first.port()));
+    EXPECT_NE(second.errorText().find("cannot listen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellora::library
