@@ -88,8 +88,8 @@ protected:
         return s;
     }
 
+    Recorder serverEvents;  // outlives the server, whose threads write to it
     ERPCServer server;
-    Recorder serverEvents;
     uint16_t port = 0;
     asio::io_context rawIo;
 };
@@ -183,8 +183,8 @@ TEST_F(TransportTest, ClientVanishingMidFrameCostsNothingElse) {
 }
 
 TEST_F(TransportTest, ConnectionsOverTheLimitAreClosedAtOnce) {
-    ERPCServer limited;
     Recorder limitedEvents;
+    ERPCServer limited;
     ASSERT_TRUE(limited.setMaxConnections(2));
     ASSERT_TRUE(limited.start(0, [&](const TransportEvent& e) { limitedEvents.add(e); }));
     port = limited.port();
