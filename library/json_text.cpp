@@ -48,7 +48,6 @@ void appendJsonString(std::string& out, std::string_view utf8) {
             case '\\':
             case ',':
             case '%':
-            case '$':
                 appendUnitEscape(out, c);
                 continue;
             default:

@@ -10,7 +10,6 @@
 //   \  \u005c  "\u" in a text would be taken for an escape
 //   ,  \u002c  "null," anywhere is patched into a placeholder text
 //   %  \u0025  "%41" would turn into "A"
-//   $  \u0024  "{$}" would turn into a line break
 // Other controls are \u00XX; invalid UTF-8 becomes \ufffd.
 //
 // Pure functions; thread-safe.

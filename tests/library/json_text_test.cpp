@@ -40,7 +40,6 @@ TEST(JsonText, HidesWhatTheSearchWouldMisread) {
         {R"(\u0041)", R"("\u005cu0041")"},           // not an escape
         {"Null, Void", R"("Null\u002c Void")"},      // "null," is patched by the search
         {"100%41", R"("100\u002541")"},              // unescape() would read %41
-        {"{$}", R"("{\u0024}")"},                    // the search's line-break marker
     };
     for (const Case& c : cases) EXPECT_EQ(json(c.utf8), c.json) << c.utf8;
 }
