@@ -1,0 +1,141 @@
+#include "common/search/regex_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include "common/search/song_reply.h"
+#include "common/text/gbk_codec.h"
+
+namespace vellora::search {
+namespace {
+
+std::string gbk(const char* utf8) {
+    return text::utf8ToGbk(utf8);
+}
+
+TEST(RegexMatcher, OptionsDefaultToGlobalIgnoreCaseMultiline) {
+    RegexMatcher m;
+    EXPECT_TRUE(m.execute("^b$", "a\nB\nb"));
+    EXPECT_EQ(m.matchCount(), 2);
+    EXPECT_TRUE(m.execute("^b$", "a\nB\nb", false));
+    EXPECT_EQ(m.matchCount(), 1);
+    EXPECT_TRUE(m.execute("^b", "a\nB\nb", true, false));
+    EXPECT_EQ(m.matchCount(), 0);
+    EXPECT_TRUE(m.execute("b", "bBb", true, true, false));
+    EXPECT_EQ(m.matchCount(), 1);
+    // Without multiline "$" is the very end, not before a final line feed.
+    EXPECT_TRUE(m.execute("b$", "b\n", true, false));
+    EXPECT_EQ(m.matchCount(), 0);
+}
+
+TEST(RegexMatcher, DotIsOneCharacterButNoLineFeed) {
+    RegexMatcher m;
+    m.execute("a.b", "a\nb a\rb " + gbk("a中b"));
+    ASSERT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.matchText(1), "a\rb");
+    EXPECT_EQ(m.matchText(2), gbk("a中b"));
+}
+
+TEST(RegexMatcher, IgnoreCaseFoldsBeyondAscii) {
+    RegexMatcher m;
+    m.execute(gbk("α"), gbk("ΑΒα"));
+    EXPECT_EQ(m.matchCount(), 2);
+}
+
+TEST(RegexMatcher, MatchesAndGroups) {
+    RegexMatcher m;
+    EXPECT_EQ(m.pattern(), "");
+    EXPECT_TRUE(m.execute("(\\w)(\\d)?", "a1 b"));
+    EXPECT_EQ(m.pattern(), "(\\w)(\\d)?");
+    EXPECT_EQ(m.matchCount(), 2);
+    EXPECT_EQ(m.subMatchCount(), 2);
+    EXPECT_EQ(m.matchText(1), "a1");
+    EXPECT_EQ(m.subMatch(1, 1), "a");
+    EXPECT_EQ(m.subMatch(1, 2), "1");
+    EXPECT_EQ(m.subMatch(2, 2), "");  // took part in no match
+    // Numbers outside the collection read as empty.
+    EXPECT_EQ(m.matchText(0), "");
+    EXPECT_EQ(m.matchText(3), "");
+    EXPECT_EQ(m.subMatch(1, 3), "");
+    EXPECT_EQ(m.subMatch(1, 0), "");
+}
+
+TEST(RegexMatcher, NoMatchIsACollectionABadPatternIsNone) {
+    RegexMatcher m;
+    EXPECT_TRUE(m.execute("z", "abc"));
+    EXPECT_EQ(m.matchCount(), 0);
+    EXPECT_EQ(m.subMatchCount(), 0);
+    m.execute("(a)", "a");
+    EXPECT_FALSE(m.execute("(", "abc"));  // also drops the earlier results
+    EXPECT_EQ(m.matchCount(), 0);
+    EXPECT_EQ(m.subMatchCount(), 0);
+    EXPECT_EQ(m.matchText(1), "");
+    EXPECT_EQ(m.replace("x"), "");
+}
+
+TEST(RegexMatcher, EmptyMatchesAdvanceOneCharacter) {
+    RegexMatcher m;
+    m.execute("x*", "ab");
+    EXPECT_EQ(m.matchCount(), 3);
+}
+
+TEST(RegexMatcher, PositionsAreGbkByteOffsets) {
+    RegexMatcher m;
+    m.execute("a", gbk("中a"));
+    int position = 0;
+    EXPECT_EQ(m.matchText(1, &position), "a");
+    EXPECT_EQ(position, 2);
+    EXPECT_EQ(m.firstIndex(1), 1);  // in UTF-16 code units
+
+    // Earlier equal texts do not mislead the offset: it is that of the
+    // match itself, not of the first equal text at or after its index.
+    m.execute("a", gbk("中中中aa"));
+    EXPECT_EQ(m.firstIndex(2), 4);
+    m.matchText(2, &position);
+    EXPECT_EQ(position, 7);
+    m.execute("(a)b(a)", gbk("中aba"));
+    m.subMatch(1, 2, &position);
+    EXPECT_EQ(position, 4);
+    m.execute("(x)?a", "a");
+    m.subMatch(1, 1, &position);
+    EXPECT_EQ(position, -2);
+    m.matchText(2, &position);
+    EXPECT_EQ(position, -2);
+}
+
+TEST(RegexMatcher, ReplaceExpandsReferences) {
+    RegexMatcher m;
+    m.execute("a(b)", "xabyab");
+    EXPECT_EQ(m.replace("[$1$&]"), "x[bab]y[bab]");
+    EXPECT_EQ(m.replace("<$`|$'>"), "x<x|yab>y<xaby|>");
+    EXPECT_EQ(m.replace("$$ $2 $"), "x$ $2 $y$ $2 $");
+    EXPECT_EQ(m.replace(), "xy");
+    m.execute("a(b)", "xabyab", true, true, false);
+    EXPECT_EQ(m.replace("-"), "x-yab");
+}
+
+TEST(RegexMatcher, CopiesAreIndependent) {
+    RegexMatcher original;
+    original.execute("(b)", "abc");
+    RegexMatcher copy = original;
+    original.execute("z", "abc");
+    EXPECT_EQ(copy.matchCount(), 1);
+    EXPECT_EQ(copy.subMatch(1, 1), "b");
+    EXPECT_EQ(copy.pattern(), "(b)");
+    EXPECT_EQ(original.matchCount(), 0);
+    copy = original;
+    EXPECT_EQ(copy.matchCount(), 0);
+}
+
+TEST(RegexMatcher, ReadsAFieldOfAMegabyte) {
+    std::string lyrics(1 << 20, 'l');
+    std::string reply =
+        R"({"title":"t","author":"a","lrc":")" + lyrics + R"(","url":"u","pic":"p"})";
+    RegexMatcher m;
+    m.execute(kReplyPattern, reply);
+    ASSERT_EQ(m.matchCount(), 1);
+    EXPECT_EQ(m.subMatch(1, 3).size(), lyrics.size());
+    EXPECT_EQ(m.subMatch(1, 5), "p");
+}
+
+}  // namespace
+}  // namespace vellora::search
