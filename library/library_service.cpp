@@ -93,12 +93,19 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
     auto http = std::make_unique<httplib::Server>();
     http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http->set_payload_max_length(kLargestRequestBody);
+    // Replies are small and written in pieces (headers, then body); without
+    // this, Nagle's algorithm holds the body back for the client's delayed
+    // acknowledgement, some 40 ms per request.
+    http->set_tcp_nodelay(true);
+    http->set_keep_alive_max_count(1000);
     // The library's default sets SO_REUSEPORT, which would let a second
     // service start on a port in use and share its connections; only
     // SO_REUSEADDR, so that a restart can bind while old connections linger.
-    http->set_socket_options([](int socket) {
+    auto listeningSocket = std::make_shared<int>(-1);
+    http->set_socket_options([listeningSocket](int socket) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        *listeningSocket = socket;
     });
     http->Post("/music/so/", [this](const httplib::Request& request, httplib::Response& response) {
         answerSearch(request, response);
@@ -123,6 +130,10 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
         if (errno != 0) error_ += std::string(": ") + std::strerror(errno);
         return false;
     }
+    // The HTTP library listens with a backlog of 5, so a few searches that
+    // connect at once overflow it and wait a second for a SYN retry; on
+    // Linux, listening again only raises the backlog.
+    ::listen(*listeningSocket, SOMAXCONN);
     port_ = bound;
     http_ = std::move(http);
     stopping_ = false;
@@ -191,15 +202,15 @@ void LibraryService::answerSearch(const httplib::Request& request, httplib::Resp
     SongIndex::Page page = index->search(form->input, form->page);
     std::string host = replyHost(request);
     std::vector<ReplySong> songs;
-    songs.reserve(page.songs.size());
-    for (const Song* song : page.songs) {
+    songs.reserve(page.size());
+    for (const Song* song : page) {
         ReplySong& reply = songs.emplace_back();
         reply.title = song->title;
         reply.author = song->artist;
         if (!song->lyricsFile.empty()) reply.lyrics = readLyricsFile(song->lyricsFile);
         reply.url = songAddress(host, *song);
     }
-    response.set_content(writeSearchReply(songs, form->page, page.total), kReplyType);
+    response.set_content(writeSearchReply(songs, form->page), kReplyType);
 }
 
 void LibraryService::answerSong(const httplib::Request& request, httplib::Response& response) {

@@ -14,9 +14,8 @@ std::string songAddress(std::string_view host, const Song& song) {
     return address;
 }
 
-std::string writeSearchReply(std::span<const ReplySong> songs, int page, size_t total) {
-    std::string out = "{\"code\":200,\"page\":" + std::to_string(page) +
-                      ",\"total\":" + std::to_string(total) + ",\"data\":[";
+std::string writeSearchReply(std::span<const ReplySong> songs, int page) {
+    std::string out = "{\"code\":200,\"page\":" + std::to_string(page) + ",\"data\":[";
     bool first = true;
     for (const ReplySong& song : songs) {
         if (!first) out += ',';

@@ -1,5 +1,5 @@
 // The reply to a search: one page of songs as JSON,
-//   {"code":200,"page":1,"total":25,"data":[{"title":"..","author":"..",
+//   {"code":200,"page":1,"data":[{"title":"..","author":"..",
 //    "lrc":"..","url":"..","pic":""},...]}
 // on one line, each song's fields in exactly this order with "pic" last,
 // since the song search cuts songs out of the text with a pattern over
@@ -33,6 +33,6 @@ struct ReplySong {
 // The address of `song` on the service reached as `host` ("name[:port]").
 std::string songAddress(std::string_view host, const Song& song);
 
-std::string writeSearchReply(std::span<const ReplySong> songs, int page, size_t total);
+std::string writeSearchReply(std::span<const ReplySong> songs, int page);
 
 }  // namespace vellora::library

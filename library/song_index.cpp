@@ -1,5 +1,7 @@
 #include "library/song_index.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <numeric>
 #include <tuple>
@@ -44,44 +46,62 @@ SongIndex::SongIndex(std::vector<Song> songs) {
         } while (!taken.emplace(songs[i].id, i).second);
     }
 
-    std::vector<SearchKeys> keys;
-    keys.reserve(songs.size());
-    for (const Song& song : songs)
-        keys.push_back({text::lowerAscii(song.title), text::lowerAscii(song.artist)});
+    std::vector<std::string> keys;  // artist, title
+    keys.reserve(songs.size() * 2);
+    for (const Song& song : songs) {
+        keys.push_back(text::lowerAscii(song.artist));
+        keys.push_back(text::lowerAscii(song.title));
+    }
     std::vector<size_t> order(songs.size());
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return std::tie(keys[a].artist, keys[a].title, songs[a].relativePath) <
-               std::tie(keys[b].artist, keys[b].title, songs[b].relativePath);
+        return std::tie(keys[2 * a], keys[2 * a + 1], songs[a].relativePath) <
+               std::tie(keys[2 * b], keys[2 * b + 1], songs[b].relativePath);
     });
 
     songs_.reserve(songs.size());
-    keys_.reserve(songs.size());
+    searchStarts_.reserve(songs.size() + 1);
     byId_.reserve(songs.size());
     for (size_t i : order) {
         byId_.emplace(songs[i].id, songs_.size());
         songs_.push_back(std::move(songs[i]));
-        keys_.push_back(std::move(keys[i]));
+        searchStarts_.push_back(searchText_.size());
+        searchText_ += keys[2 * i + 1];
+        searchText_ += '\0';
+        searchText_ += keys[2 * i];
+        searchText_ += '\0';
     }
+    searchStarts_.push_back(searchText_.size());
 }
 
 SongIndex::Page SongIndex::search(std::string_view input, int page) const {
-    std::string needle = text::lowerAscii(trimSpaces(input));
     Page result;
-    // Pages before 1 do not exist; the form parser turns them away already.
-    const uint64_t first = page < 1 ? UINT64_MAX : static_cast<uint64_t>(page - 1) * kPageSize;
-    for (size_t i = 0; i < songs_.size(); ++i) {
-        const SearchKeys& keys = keys_[i];
-        // Both sides are valid UTF-8, so a byte match always starts and ends
-        // on whole characters.
-        if (keys.title.find(needle) == std::string::npos &&
-            keys.artist.find(needle) == std::string::npos) {
-            continue;
+    if (page < 1) return result;  // pages start at 1; the form parser says so already
+    const uint64_t first = static_cast<uint64_t>(page - 1) * kPageSize;
+    std::string needle = text::lowerAscii(trimSpaces(input));
+    if (needle.empty()) {
+        for (uint64_t i = first; i < songs_.size() && result.size() < kPageSize; ++i) {
+            result.push_back(&songs_[i]);
         }
-        if (result.total >= first && result.songs.size() < kPageSize) {
-            result.songs.push_back(&songs_[i]);
-        }
-        ++result.total;
+        return result;
+    }
+    if (needle.find('\0') != std::string::npos) return result;
+
+    // Both sides are valid UTF-8, so a byte match always starts and ends on
+    // whole characters.
+    uint64_t matched = 0;
+    const char* const text = searchText_.data();
+    size_t from = 0;
+    while (result.size() < kPageSize) {
+        const void* hit =
+            ::memmem(text + from, searchText_.size() - from, needle.data(), needle.size());
+        if (!hit) break;
+        auto at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+        // The song whose text holds the hit; the search goes on after it.
+        auto next = std::upper_bound(searchStarts_.begin(), searchStarts_.end(), at);
+        if (matched++ >= first)
+            result.push_back(&songs_[static_cast<size_t>(next - searchStarts_.begin()) - 1]);
+        from = *next;
     }
     return result;
 }

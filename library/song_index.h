@@ -19,10 +19,7 @@ class SongIndex {
   public:
     static constexpr size_t kPageSize = 10;
 
-    struct Page {
-        std::vector<const Song*> songs;  // at most kPageSize
-        size_t total = 0;                // songs that match, on all pages
-    };
+    using Page = std::vector<const Song*>;  // at most kPageSize songs
 
     // Takes the songs in any order and ignores their `id`: the index sorts
     // them by artist, title and path (ASCII letters folded) and gives each
@@ -34,7 +31,9 @@ class SongIndex {
     // Page `page` (1 first) of the songs whose title or artist contains
     // `input`, ASCII letters compared without case and every other
     // character exactly. Spaces around the input do not count; an empty
-    // input matches every song. A page past the end is empty.
+    // input matches every song. A page past the end is empty. The search
+    // stops at the end of the page asked for, so it never counts all
+    // matches.
     Page search(std::string_view input, int page) const;
 
     // The song with this identifier, or null.
@@ -43,13 +42,13 @@ class SongIndex {
     const std::vector<Song>& songs() const { return songs_; }
 
   private:
-    struct SearchKeys {
-        std::string title;   // ASCII letters lowered
-        std::string artist;  // ASCII letters lowered
-    };
-
     std::vector<Song> songs_;
-    std::vector<SearchKeys> keys_;                  // parallel to songs_
+    // Every song's title and artist with ASCII letters lowered, each ended
+    // by a zero byte (which no title, artist or search input holds, so no
+    // match runs from one into the next), in the order of songs_: one
+    // block of memory that a search runs through at memory speed.
+    std::string searchText_;
+    std::vector<size_t> searchStarts_;              // where each song's text begins, and its end
     std::unordered_map<std::string, size_t> byId_;  // identifier -> position in songs_
 };
 

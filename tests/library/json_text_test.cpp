@@ -52,13 +52,13 @@ TEST(SearchReply, SongFieldsInOrderWithLyricsNullWhenMissing) {
         {"晨光", "林间", std::string("[00:01.00]早"), songAddress("10.0.0.2:8082", song)},
         {"Tide", "", std::nullopt, songAddress("host", song)},
     };
-    EXPECT_EQ(writeSearchReply(songs, 2, 12),
-              R"({"code":200,"page":2,"total":12,"data":[)"
+    EXPECT_EQ(writeSearchReply(songs, 2),
+              R"({"code":200,"page":2,"data":[)"
               R"({"title":"\u6668\u5149","author":"\u6797\u95f4","lrc":"[00:01.00]\u65e9",)"
               R"("url":"http:\/\/10.0.0.2:8082\/music\/song\/0123456789abcdef.mp3","pic":""},)"
               R"({"title":"Tide","author":"","lrc":null,)"
               R"("url":"http:\/\/host\/music\/song\/0123456789abcdef.mp3","pic":""}]})");
-    EXPECT_EQ(writeSearchReply({}, 3, 12), R"({"code":200,"page":3,"total":12,"data":[]})");
+    EXPECT_EQ(writeSearchReply({}, 3), R"({"code":200,"page":3,"data":[]})");
 }
 
 }  // namespace

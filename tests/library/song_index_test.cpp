@@ -18,7 +18,7 @@ Song song(std::string title, std::string artist, std::string relativePath) {
 
 std::vector<std::string> titles(const SongIndex::Page& page) {
     std::vector<std::string> out;
-    for (const Song* s : page.songs) out.push_back(s->title);
+    for (const Song* s : page) out.push_back(s->title);
     return out;
 }
 
@@ -41,6 +41,7 @@ TEST_F(SongIndexTest, MatchesTitleOrArtist) {
     } cases[] = {
         {"tide", {"Evening Tide", "Morning Tide"}},      // ASCII without case
         {"LANTERNS", {"Evening Tide", "Morning Tide"}},  // by artist
+        {"t", {"Evening Tide", "Morning Tide"}},         // in title and artist, listed once
         {"晨光", {"晨光序曲"}},
         {"乐队", {"晨光序曲"}},
         {"小雨", {"夜空的星"}},
@@ -53,10 +54,9 @@ TEST_F(SongIndexTest, MatchesTitleOrArtist) {
 }
 
 TEST_F(SongIndexTest, EmptyInputListsAllByArtistThenTitle) {
-    SongIndex::Page page = index_.search("", 1);
-    EXPECT_EQ(page.total, 6u);
-    EXPECT_EQ(titles(page), (std::vector<std::string>{"Loop", "Evening Tide", "Morning Tide",
-                                                      "Café du Soir", "夜空的星", "晨光序曲"}));
+    EXPECT_EQ(titles(index_.search("", 1)),
+              (std::vector<std::string>{"Loop", "Evening Tide", "Morning Tide", "Café du Soir",
+                                        "夜空的星", "晨光序曲"}));
 }
 
 TEST(SongIndex, PagesOfTen) {
@@ -74,11 +74,12 @@ TEST(SongIndex, PagesOfTen) {
     } cases[] = {
         {1, 10, "Song 00"}, {2, 10, "Song 10"}, {3, 5, "Song 20"}, {4, 0, ""}, {2147483647, 0, ""}};
     for (const Case& c : cases) {
-        SongIndex::Page page = index.search("song", c.page);
-        EXPECT_EQ(page.total, 25u);
-        ASSERT_EQ(page.songs.size(), c.count) << c.page;
-        if (c.count > 0) {
-            EXPECT_EQ(page.songs.front()->title, c.first);
+        for (const char* input : {"song", ""}) {
+            SongIndex::Page page = index.search(input, c.page);
+            ASSERT_EQ(page.size(), c.count) << c.page;
+            if (c.count > 0) {
+                EXPECT_EQ(page.front()->title, c.first);
+            }
         }
     }
 }
@@ -92,7 +93,7 @@ TEST_F(SongIndexTest, IdentifiersFollowThePathAndFindTheSong) {
     EXPECT_EQ(index_.find(""), nullptr);
     // A new index of the same files gives the same identifiers.
     SongIndex again({song("Loop", "", "loop.mp3")});
-    EXPECT_EQ(again.songs()[0].id, index_.search("loop", 1).songs[0]->id);
+    EXPECT_EQ(again.songs()[0].id, index_.search("loop", 1)[0]->id);
 }
 
 }  // namespace
