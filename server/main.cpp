@@ -1,5 +1,7 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
 #include <QCoreApplication>
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -29,7 +31,18 @@ const char* endedHow(MediaPlayerControl::EndReason reason) {
     return "";
 }
 
+// Every client is a socket: let the server hold as many as the system allows
+// this process, not the small default a shell hands down.
+void raiseOpenFileLimit() {
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 int runHeadless(int argc, char** argv, const ServerOptions& options) {
+    raiseOpenFileLimit();
     QuitSignals::blockInAllThreads();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it

@@ -12,10 +12,11 @@ int RequestQueue::rowCount() const {
 void RequestQueue::appendRow(std::string_view requester, std::string_view title,
                              std::string_view address) {
     std::lock_guard lock(mutex_);
-    QueueRow row{std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
-                 text::systemTexts().waiting, std::string(address)};
-    rows_.push_back(row);
-    notify({QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, std::move(row)});
+    rows_.push_back({std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
+                     text::systemTexts().waiting, std::string(address)});
+    if (!listeners_.empty()) {
+        notify({QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, rows_.back()});
+    }
 }
 
 int RequestQueue::findFirst(int column, std::string_view text) const {
@@ -60,7 +61,7 @@ bool RequestQueue::skipPlaying() {
 
 std::vector<QueueRow> RequestQueue::snapshot() const {
     std::lock_guard lock(mutex_);
-    return rows_;
+    return {rows_.begin(), rows_.end()};
 }
 
 void RequestQueue::subscribe(Listener listener) {

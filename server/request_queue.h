@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -74,7 +75,7 @@ private:
     void notify(const QueueChange& change) const;
 
     mutable std::mutex mutex_;  // guards rows_ and listeners_
-    std::vector<QueueRow> rows_;
+    std::deque<QueueRow> rows_;  // removals are mostly at the head
     std::vector<Listener> listeners_;
 };
 

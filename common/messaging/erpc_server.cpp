@@ -1,5 +1,6 @@
 #include "common/messaging/erpc_server.h"
 
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
@@ -9,7 +10,10 @@
 namespace vellora::messaging {
 
 namespace {
-constexpr int kListenBacklog = 10;
+// The kernel's largest accept queue: with a short one, a burst of clients
+// connecting at once (a room full of listeners starting their programs) had
+// connections reset.
+constexpr int kListenBacklog = asio::socket_base::max_listen_connections;
 }
 
 struct ERPCServer::Listener {
@@ -23,7 +27,8 @@ ERPCServer::~ERPCServer() { stop(); }
 
 bool ERPCServer::setThreadLimits(int initial, int largest) {
     if (io_ || initial <= 0 || largest < initial) return false;
-    threadCount_ = initial;
+    int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threadCount_ = std::min(initial, processors);
     return true;
 }
 

@@ -51,9 +51,11 @@ public:
     ERPCServer(const ERPCServer&) = delete;
     ERPCServer& operator=(const ERPCServer&) = delete;
 
-    // Threads of the transport's pool. The pool runs `initial` threads, which
-    // serve any number of connections; `largest` is the bound the caller
-    // allows. Refused unless 0 < initial <= largest and not started.
+    // Bounds of the transport's thread pool. The pool serves any number of
+    // connections with non-blocking I/O and runs the handler one call at a
+    // time, so threads beyond the processor count only contend: it runs
+    // `initial` threads, but no more than the machine has processors.
+    // Refused unless 0 < initial <= largest and not started.
     bool setThreadLimits(int initial, int largest);
     // Refused (false) once started or for 0.
     bool setMaxConnections(size_t maxConnections);

@@ -1,8 +1,11 @@
 #include "common/messaging/server_connection.h"
 
+#include <sys/socket.h>
+
 #include <asio/bind_executor.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
+#include <cerrno>
 
 #include "common/messaging/erpc_server.h"
 
@@ -25,13 +28,14 @@ ServerConnection::ServerConnection(ERPCServer& server, ClientId id, asio::ip::tc
     : server_(server),
       id_(id),
       socket_(std::move(socket)),
-      strand_(asio::make_strand(socket_.get_executor())) {}
+      strand_(asio::make_strand(socket_.get_executor())) {
+    asio::error_code ec;
+    socket_.non_blocking(true, ec);
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+}
 
 void ServerConnection::open() {
     asio::post(strand_, [self = shared_from_this()] {
-        asio::error_code ec;
-        self->socket_.non_blocking(true, ec);
-        self->socket_.set_option(asio::ip::tcp::no_delay(true), ec);
         self->server_.deliver({static_cast<int>(ServerEventKind::Connected), self->id_, {}});
         self->waitForData();
     });
@@ -72,43 +76,71 @@ void ServerConnection::readAvailable() {
 }
 
 void ServerConnection::queue(std::string frame) {
-    size_t size = frame.size();
-    if (queuedBytes_.fetch_add(size) + size > ERPCServer::kMaxQueuedBytesPerClient) {
-        asio::post(strand_, [self = shared_from_this()] { self->close(); });
+    std::lock_guard lock(writeMutex_);
+    if (writeClosed_) return;
+    if (!writing_ && waiting_.empty()) {
+        ssize_t sent = ::send(socket_.native_handle(), frame.data(), frame.size(),
+                              MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent == static_cast<ssize_t>(frame.size())) return;
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            closeSoon();
+            return;
+        }
+        if (sent > 0) frame.erase(0, static_cast<size_t>(sent));
+    }
+    if (waitingBytes_ + frame.size() > ERPCServer::kMaxQueuedBytesPerClient) {
+        closeSoon();  // a client that does not read must not hold the server's memory
         return;
     }
-    asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-        if (self->closed_) return;
-        self->waiting_.push_back(std::move(frame));
-        if (self->writing_.empty()) self->writeQueued();
-    });
+    waitingBytes_ += frame.size();
+    waiting_.push_back(std::move(frame));
+    if (!writing_) {
+        writing_ = true;
+        asio::post(strand_, [self = shared_from_this()] { self->writeQueued(); });
+    }
 }
 
 void ServerConnection::writeQueued() {
-    writing_.swap(waiting_);
+    auto frames = std::make_shared<std::vector<std::string>>();
+    {
+        std::lock_guard lock(writeMutex_);
+        if (writeClosed_) return;
+        frames->swap(waiting_);
+        waitingBytes_ = 0;
+        if (frames->empty()) {
+            writing_ = false;
+            return;
+        }
+    }
     std::vector<asio::const_buffer> buffers;
-    buffers.reserve(writing_.size());
-    for (const std::string& frame : writing_) buffers.emplace_back(asio::buffer(frame));
+    buffers.reserve(frames->size());
+    for (const std::string& frame : *frames) buffers.emplace_back(asio::buffer(frame));
     asio::async_write(socket_, buffers,
-                      asio::bind_executor(strand_, [self = shared_from_this()](
-                                                       asio::error_code ec, size_t written) {
-                          self->queuedBytes_.fetch_sub(written);
-                          self->writing_.clear();
+                      asio::bind_executor(strand_, [self = shared_from_this(), frames](
+                                                       asio::error_code ec, size_t) {
                           if (ec) {
                               self->close();
-                          } else if (!self->waiting_.empty()) {
+                          } else {
                               self->writeQueued();
                           }
                       }));
 }
 
+void ServerConnection::closeSoon() {
+    asio::post(strand_, [self = shared_from_this()] { self->close(); });
+}
+
 void ServerConnection::close() {
     if (closed_) return;
     closed_ = true;
-    asio::error_code ec;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
-    socket_.close(ec);
-    waiting_.clear();
+    {
+        std::lock_guard lock(writeMutex_);
+        writeClosed_ = true;
+        waiting_.clear();
+        asio::error_code ec;
+        socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
+        socket_.close(ec);
+    }
     server_.forget(id_);
     server_.deliver({static_cast<int>(ServerEventKind::Disconnected), id_, {}});
 }

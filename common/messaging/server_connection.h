@@ -1,8 +1,13 @@
 // One accepted connection of ERPCServer.
 //
-// Everything but queue() runs on the connection's strand, so reads, writes and
-// closing never overlap. queue() may be called from any thread: it counts the
-// bytes waiting with an atomic and hands the frame to the strand.
+// Reading and closing run on the connection's strand. Sending may be called
+// from any thread: when nothing of the connection is waiting to be written,
+// the message is written straight away from the sender's thread (no thread
+// hop, which keeps a broadcast to a thousand clients quick); what the socket
+// cannot take at once waits in the write queue, which the strand drains.
+// writeMutex_ guards the write queue and the socket's file descriptor against
+// closing, so a direct write never reaches a descriptor that was closed and
+// reused meanwhile.
 //
 // An idle connection holds no read buffer: it waits for readability and then
 // reads into a buffer of the reading thread.
@@ -10,8 +15,8 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/strand.hpp>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,27 +33,31 @@ public:
 
     // Raises Connected and starts reading.
     void open();
-    // Queues one framed message; closes the connection when the bytes waiting
+    // Sends one framed message; closes the connection when the bytes waiting
     // would pass the server's per-client limit.
     void queue(std::string frame);
 
 private:
     void waitForData();
     void readAvailable();
+    // On the strand: writes the queue out until it is empty.
     void writeQueued();
-    // Ends the connection once, raising Disconnected.
+    // On the strand: ends the connection once, raising Disconnected.
     void close();
+    void closeSoon();
 
     ERPCServer& server_;
     const ClientId id_;
     asio::ip::tcp::socket socket_;
     asio::strand<asio::any_io_executor> strand_;
-    FrameDecoder decoder_;
-    std::atomic<size_t> queuedBytes_{0};
-    // On the strand: frames waiting, and those being written.
-    std::vector<std::string> waiting_;
-    std::vector<std::string> writing_;
-    bool closed_ = false;
+    FrameDecoder decoder_;  // on the strand
+    bool closed_ = false;   // on the strand
+
+    std::mutex writeMutex_;  // guards the members below and the descriptor's life
+    bool writeClosed_ = false;
+    bool writing_ = false;             // the strand is draining the queue
+    std::vector<std::string> waiting_;  // frames, or their unsent tails
+    size_t waitingBytes_ = 0;
 };
 
 }  // namespace vellora::messaging
