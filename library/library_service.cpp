@@ -97,6 +97,8 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
     // this, Nagle's algorithm holds the body back for the client's delayed
     // acknowledgement, some 40 ms per request.
     http->set_tcp_nodelay(true);
+    // The default of 5 requests per connection makes a client that pages
+    // through results, or a player seeking, reconnect every fifth request.
     http->set_keep_alive_max_count(1000);
     // The library's default sets SO_REUSEPORT, which would let a second
     // service start on a port in use and share its connections; only
@@ -137,9 +139,16 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
     port_ = bound;
     http_ = std::move(http);
     stopping_ = false;
-    listenThread_ = std::thread([this] { http_->listen_after_bind(); });
-    // stop() only ends a listener that runs already, so wait until it does.
-    while (!http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto listenEnded = std::make_shared<std::atomic<bool>>(false);
+    listenThread_ = std::thread([this, listenEnded] {
+        http_->listen_after_bind();
+        *listenEnded = true;
+    });
+    // stop() only ends a listener that runs already, so wait until it does
+    // (or has ended already, having failed).
+    while (!http_->is_running() && !*listenEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     rescanThread_ = std::jthread([this](std::stop_token stop) { rescanLoop(stop); });
     return true;
 }
