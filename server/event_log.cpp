@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/text/gbk_codec.h"
 #include "common/text/tsv_field.h"
 
 namespace vellora::server {
@@ -11,6 +12,16 @@ void EventLog::listening(int port) { writeLine("listening\t" + std::to_string(po
 void EventLog::queued(const QueueRow& row) { writeRow("queued", row); }
 
 void EventLog::removed(const QueueRow& row) { writeRow("removed", row); }
+
+void EventLog::libraryListening(int port) { writeLine("library\t" + std::to_string(port)); }
+
+void EventLog::libraryIndexed(size_t songs, long milliseconds) {
+    writeLine("indexed\t" + std::to_string(songs) + "\t" + std::to_string(milliseconds));
+}
+
+void EventLog::libraryIndexFailed(std::string_view why) {
+    writeLine("index-failed\t" + text::gbkToTsvField(text::utf8ToGbk(why)));
+}
 
 void EventLog::writeRow(std::string_view event, const QueueRow& row) {
     std::string line(event);

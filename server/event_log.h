@@ -5,6 +5,9 @@
 //   removed <#> <requester> <title> <address>
 //   started <title>
 //   ended <address> <finished|stopped|failed|refused> [<what went wrong>]
+//   library <port>                        the library service listens
+//   indexed <songs> <milliseconds>        the music folder was (re)indexed
+//   index-failed <why>
 //
 // Thread-safe: lines from different threads never interleave; each line is
 // flushed at once so that a log reader sees it as it happens.
@@ -29,6 +32,10 @@ public:
     void removed(const QueueRow& row);
     void showNowPlaying(std::string_view name) override;
     void ended(std::string_view url, std::string_view how, std::string_view detail);
+    // Texts given as UTF-8, as the library has them.
+    void libraryListening(int port);
+    void libraryIndexed(size_t songs, long milliseconds);
+    void libraryIndexFailed(std::string_view why);
 
 private:
     void writeRow(std::string_view event, const QueueRow& row);

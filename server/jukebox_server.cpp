@@ -6,12 +6,25 @@ bool JukeboxServer::start(const ServerOptions& options) {
     player_.create({.audioOutput = options.audioOutput});
     transport_.setThreadLimits(kInitialThreads, kLargestThreads);
     transport_.setMaxConnections(options.maxConnections);
-    return transport_.start(options.port, [this](const messaging::TransportEvent& event) {
+    bool listening = transport_.start(options.port, [this](const messaging::TransportEvent& event) {
         intake_.onServerEvent(event);
     });
+    if (!listening) {
+        errorText_ = transport_.errorText();
+        return false;
+    }
+    // Listeners' machines search the library, so it answers on every interface.
+    if (!options.libraryFolder.empty() &&
+        !library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
+        errorText_ = "music library: " + library_.errorText();
+        transport_.stop();
+        return false;
+    }
+    return true;
 }
 
 void JukeboxServer::stop() {
+    library_.stop();
     player_.close();
     transport_.stop();
 }

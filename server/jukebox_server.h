@@ -1,7 +1,8 @@
 // JukeboxServer: the composition root of vellora-server's core. Owns the
-// request queue, the transport and its intake, the player and the playback
-// scheduler; starts them in order (player, then transport) and stops them in
-// reverse.
+// request queue, the transport and its intake, the player, the playback
+// scheduler and, when a music folder is given, the library service that
+// listeners search; starts them in order (player, transport, library) and
+// stops them in reverse.
 //
 // Lives on the main thread; the parts it owns say which threads they use. The
 // front end (headless or window) drives it: it sets the player's wakeup
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/messaging/erpc_server.h"
+#include "library/library_service.h"
 #include "server/media_player_control.h"
 #include "server/now_playing_display.h"
 #include "server/playback_scheduler.h"
@@ -31,8 +33,9 @@ public:
     ~JukeboxServer() { stop(); }
 
     // Creates the player (a failure leaves the server without sound, see
-    // playerError()) and starts listening for clients. False with
-    // errorText() when the transport cannot listen.
+    // playerError()), starts listening for clients and, with a library
+    // folder, serving it. False with errorText() when the transport cannot
+    // listen or the library cannot be served.
     bool start(const ServerOptions& options);
     void stop();
 
@@ -40,7 +43,8 @@ public:
     messaging::ERPCServer& transport() { return transport_; }
     MediaPlayerControl& player() { return player_; }
     PlaybackScheduler& scheduler() { return scheduler_; }
-    const std::string& errorText() const { return transport_.errorText(); }
+    library::LibraryService& library() { return library_; }
+    const std::string& errorText() const { return errorText_; }
     const std::string& playerError() const { return player_.errorText(); }
 
 private:
@@ -54,6 +58,8 @@ private:
     MediaPlayerControl player_;
     TransportStatusChannel channel_;
     PlaybackScheduler scheduler_;
+    library::LibraryService library_;
+    std::string errorText_;
 };
 
 }  // namespace vellora::server

@@ -57,6 +57,13 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
+    server.library().setIndexListener([&log](const vellora::library::LibraryService::IndexReport& r) {
+        if (r.error.empty()) {
+            log.libraryIndexed(r.songs, static_cast<long>(r.took.count()));
+        } else {
+            log.libraryIndexFailed(r.error);
+        }
+    });
     SchedulerClock clock(server);
     if (!server.start(options)) {
         std::fprintf(stderr, "vellora-server: %s\n", server.errorText().c_str());
@@ -67,6 +74,7 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
                      server.playerError().c_str());
     }
     log.listening(server.transport().port());
+    if (!options.libraryFolder.empty()) log.libraryListening(server.library().port());
     clock.start();
 
     int status = app.exec();

@@ -8,6 +8,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vellora-server [--headless] [--port N] [--max-connections N]\n"
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
+    "                      [--library DIR [--library-port N]]\n"
     "\n"
     "The song-request jukebox server: keeps the queue of requested songs,\n"
     "plays them and tells every connected client what has started.\n"
@@ -17,6 +18,9 @@ constexpr const char* kUsage =
     "  --max-connections N   most clients connected at once (default 1024)\n"
     "  --audio OUTPUT        sound output: auto (default), pulse, alsa, pipewire,\n"
     "                        or null (plays in silence)\n"
+    "  --library DIR         serve the music in DIR to listeners' searches\n"
+    "  --library-port N      HTTP port of that library service (default 8082;\n"
+    "                        0 picks a free one)\n"
     "  --help, --version\n";
 
 std::optional<long long> parseNumber(const std::string& text) {
@@ -59,6 +63,17 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
                 return fail("--max-connections needs a number from 1 to 1000000");
             }
             o.maxConnections = static_cast<size_t>(*n);
+        } else if (arg == "--library") {
+            auto text = value();
+            if (!text || text->empty()) return fail("--library needs a music folder");
+            o.libraryFolder = *text;
+        } else if (arg == "--library-port") {
+            auto text = value();
+            auto n = text ? parseNumber(*text) : std::nullopt;
+            if (!n || *n < 0 || *n > 65535) {
+                return fail("--library-port needs a port number from 0 to 65535");
+            }
+            o.libraryPort = static_cast<int>(*n);
         } else if (arg == "--audio") {
             auto text = value();
             if (!text || (*text != "auto" && *text != "pulse" && *text != "alsa" &&

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ struct ServerOptions {
     int port = 8081;
     size_t maxConnections = 1024;
     std::string audioOutput = "auto";  // auto, pulse, alsa, pipewire or null
+    // The music folder the embedded library service serves; empty for none.
+    std::filesystem::path libraryFolder;
+    int libraryPort = 8082;
 };
 
 struct ParsedServerOptions {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
 #include <asio/io_context.hpp>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <asio/ip/tcp.hpp>
 
 #include "common/messaging/erpc_client.h"
@@ -118,6 +123,71 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 
+// Reads lines until each prefix has been seen; returns the first line of each.
+std::map<std::string, std::string> linesStartingWith(ChildProcess& process,
+                                                     std::vector<std::string> prefixes) {
+    std::map<std::string, std::string> found;
+    while (found.size() < prefixes.size()) {
+        auto line = process.readLine(15s);
+        if (!line) break;
+        for (const std::string& prefix : prefixes) {
+            if (line->rfind(prefix, 0) == 0 && !found.count(prefix)) found[prefix] = *line;
+        }
+    }
+    return found;
+}
+
+std::string runCli(const std::vector<std::string>& args) {
+    ChildProcess cli(cliBinary, args);
+    std::string out;
+    while (auto line = cli.readLine(15s)) out += *line + "\n";
+    EXPECT_EQ(cli.wait(15s), 0);
+    return out;
+}
+
+// A listener's whole path: search the server's library, request what was
+// found, hear it announced.
+TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
+    std::filesystem::path music = std::filesystem::temp_directory_path() /
+                                  ("vellora-library-" + std::to_string(getpid()));
+    std::filesystem::create_directories(music / "nested");
+    for (const char* name : {"周杰伦 - 晴天.wav", "nested/Band - Other Song.wav"}) {
+        std::ofstream(music / name, std::ios::binary) << testing::makeWav(3.5);
+    }
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null",
+                                       "--library", music.string(), "--library-port", "0"});
+    auto lines = linesStartingWith(server, {"listening\t", "library\t", "indexed\t"});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines["indexed\t"].rfind("indexed\t2\t", 0), 0u) << lines["indexed\t"];
+    std::string port = std::to_string(portOf(lines["listening\t"]));
+    std::string libraryPort = std::to_string(portOf(lines["library\t"]));
+
+    std::string found = runCli({"search", "--service", "127.0.0.1:" + libraryPort, "晴天"});
+    // #, title, singer, lyrics, address, picture
+    std::vector<std::string> row;
+    for (size_t at = 0;;) {
+        size_t tab = found.find_first_of("\t\n", at);
+        row.push_back(found.substr(at, tab - at));
+        if (tab == std::string::npos || found[tab] == '\n') break;
+        at = tab + 1;
+    }
+    ASSERT_EQ(row.size(), 6u) << found;
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[1], "晴天");
+    EXPECT_EQ(row[2], "周杰伦");
+    EXPECT_EQ(row[4].rfind("http://127.0.0.1:" + libraryPort + "/", 0), 0u) << row[4];
+
+    ChildProcess watcher(cliBinary, {"watch", "--server", "127.0.0.1:" + port, "--count", "1"}, true);
+    ASSERT_TRUE(watcher.waitForLine("watching ", 10s));
+    runCli({"request", "--server", "127.0.0.1:" + port, row[1], row[4]});
+    auto announced = watcher.readLine(15s);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(*announced, "当前播放\t晴天");
+    EXPECT_EQ(server.waitForLine("started\t", 10s), "started\t晴天");
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+    std::filesystem::remove_all(music);
+}
+
 TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
     ChildProcess server(serverBinary, {"--headless", "--port", "0"});
     auto listening = server.waitForLine("listening\t", 10s);
@@ -136,6 +206,14 @@ TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
         auto error = server.readLine(10s);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find("cannot listen on port " + port), std::string::npos) << *error;
+        EXPECT_EQ(server.wait(10s), 1);
+    }
+    {
+        ChildProcess server(serverBinary,
+                            {"--headless", "--port", "0", "--library", "/no/such/folder"}, true);
+        auto error = server.readLine(10s);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find("music library"), std::string::npos) << *error;
         EXPECT_EQ(server.wait(10s), 1);
     }
     {
