@@ -18,6 +18,10 @@
 
 namespace vellora::search {
 
+// Writes the UTF-16 form of `gbk` to `out`, which has room for gbk.size()
+// units (a character never yields more than one unit per byte); returns the
+// number of units written.
+size_t writeUtf16(std::string_view gbk, char16_t* out);
 // Appends the UTF-16 form of `gbk` to `out`.
 void appendUtf16(std::string_view gbk, std::u16string& out);
 std::u16string toUtf16(std::string_view gbk);
@@ -26,6 +30,10 @@ std::u16string toUtf16(std::string_view gbk);
 // become "?".
 void appendGbk(std::u16string_view utf16, std::string& out);
 std::string toGbk(std::u16string_view utf16);
+// Writes the GBK bytes of one code unit (none, one or two) to `out` and
+// returns their count, as appendGbk would write them; -1 for a surrogate,
+// whose character needs its pair.
+int writeGbkUnit(char16_t unit, char* out);
 
 // For each UTF-16 code unit of toUtf16(gbk), the 0-based byte offset in
 // `gbk` of the character it came from, followed by one entry holding

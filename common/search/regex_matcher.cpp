@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -54,8 +55,12 @@ Code compile(std::u16string_view pattern, bool ignoreCase, bool multiline) {
 
 struct RegexMatcher::Results {
     std::string pattern;
-    std::string subject;   // GBK, as given
-    std::u16string units;  // the subject's UTF-16 form, which was matched
+    std::string subject;  // GBK, as given
+    // The subject's UTF-16 form, which was matched. A buffer of its own, not
+    // a string: a reply of megabytes is not zero-filled before it is
+    // converted.
+    std::unique_ptr<char16_t[]> unitBuffer;
+    std::u16string_view units;
     bool compiled = false;
     size_t groupCount = 0;
     // Per match, groupCount + 1 pairs of start and end in `units` (the whole
@@ -91,7 +96,7 @@ struct RegexMatcher::Results {
             std::call_once(offsetsBuilt, [this] { byteOffsets = utf16ByteOffsets(subject); });
             *position = start < byteOffsets.size() ? byteOffsets[start] : -2;
         }
-        return toGbk(std::u16string_view(units).substr(start, end - start));
+        return toGbk(units.substr(start, end - start));
     }
 };
 
@@ -100,12 +105,13 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(const RegexMatcher&) = default;
 RegexMatcher& RegexMatcher::operator=(const RegexMatcher&) = default;
 
-bool RegexMatcher::execute(std::string_view pattern, std::string_view subject, bool ignoreCase,
+bool RegexMatcher::execute(std::string_view pattern, std::string subject, bool ignoreCase,
                            bool multiline, bool global) {
     auto results = std::make_shared<Results>();
     results->pattern = pattern;
-    results->subject = subject;
-    results->units = toUtf16(subject);
+    results->unitBuffer.reset(new char16_t[std::max<size_t>(subject.size(), 1)]);
+    results->units = {results->unitBuffer.get(), writeUtf16(subject, results->unitBuffer.get())};
+    results->subject = std::move(subject);
     Code code = compile(toUtf16(pattern), ignoreCase, multiline);
     MatchData matchData(code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
     if (matchData) {
@@ -113,7 +119,7 @@ bool RegexMatcher::execute(std::string_view pattern, std::string_view subject, b
         uint32_t groups = 0;
         pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
         results->groupCount = groups;
-        const std::u16string& text = results->units;
+        std::u16string_view text = results->units;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(matchData.get());
         for (size_t start = 0; start <= text.size();) {
             int rc = pcre2_match(code.get(), units(text), text.size(), start, 0, matchData.get(),
@@ -210,6 +216,12 @@ std::string RegexMatcher::subMatch(int i, int k, int* position) const {
         return {};
     }
     return results_->text(i, k, position);
+}
+
+std::u16string_view RegexMatcher::subMatchUtf16(int i, int k) const {
+    size_t start = 0, end = 0;
+    if (!results_ || k < 1 || !results_->span(i, k, start, end)) return {};
+    return results_->units.substr(start, end - start);
 }
 
 int RegexMatcher::subMatchCount() const {

@@ -34,7 +34,7 @@ class RegexMatcher {
     // `multiline` lets "^" and "$" match at line feeds, `global` finds every
     // match rather than the first. True when the pattern compiled (the
     // collection may still be empty).
-    bool execute(std::string_view pattern, std::string_view subject, bool ignoreCase = true,
+    bool execute(std::string_view pattern, std::string subject, bool ignoreCase = true,
                  bool multiline = true, bool global = true);
 
     // The pattern of the last run; empty before the first.
@@ -55,6 +55,9 @@ class RegexMatcher {
     // match. With `position`, also its 0-based byte offset in the subject
     // (-2 when it did not take part or does not exist).
     std::string subMatch(int i, int k, int* position = nullptr) const;
+    // Group k of match i as the matched UTF-16 units, without the conversion
+    // to GBK; valid until this object runs again, is assigned or destroyed.
+    std::u16string_view subMatchUtf16(int i, int k) const;
     // The number of groups in the pattern; 0 when there is no match.
     int subMatchCount() const;
 

@@ -23,8 +23,8 @@ inline constexpr std::string_view kReplyPattern =
 // What a field shows whose value is null and followed by a comma.
 inline constexpr std::string_view kNullFieldText = "No lyrics that match the song.";
 
-// The reply with every JSON null value (outside strings, in any letter
-// case) turned into a string the pattern can read: a null followed by ","
+// The reply, up to its first zero byte, with every JSON null value (outside
+// strings, in any letter case) turned into a string the pattern can read: a null followed by ","
 // into kNullFieldText, one followed by "}" (the last field, the picture)
 // into the empty string. Text inside strings is never touched, so a title
 // holding the letters "null," keeps them, and a song with a null picture

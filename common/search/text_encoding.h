@@ -57,6 +57,9 @@ std::string replaceMany(std::string_view text, std::initializer_list<Replacement
 // backslash, a bare line feed or carriage return) or resolves to nothing,
 // the input is returned unchanged.
 std::string unescapeText(std::string_view text);
+// The same for a field in UTF-16, as a regular expression match reads it;
+// the fallback is the field itself, in GBK.
+std::string unescapeUtf16(std::u16string_view field);
 
 // `bytes` read as UTF-16LE text (a leading byte-order mark FF FE is skipped,
 // reading stops at a zero code unit, a trailing odd byte is ignored) and

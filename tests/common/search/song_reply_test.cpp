@@ -34,6 +34,13 @@ TEST(PatchNullValues, OnlyJsonNullValues) {
         {R"({"unterminated":"null,)", R"({"unterminated":"null,)"},
     };
     for (const Case& c : cases) EXPECT_EQ(patchNullValues(c.reply), c.expected) << c.reply;
+    // The reply ends at its first zero byte, inside a string or out of it,
+    // or right after a lead byte.
+    using namespace std::string_literals;
+    EXPECT_EQ(patchNullValues("{\"a\":null,\"b\0\":null}"s),
+              "{\"a\":\"No lyrics that match the song.\",\"b");
+    EXPECT_EQ(patchNullValues("[null,\0null,]"s), "[\"No lyrics that match the song.\",");
+    EXPECT_EQ(patchNullValues("x\xB0\0yz"s), "x\xB0");
 }
 
 TEST(ParseSongReply, RowsFromSongObjects) {
