@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "common/search/song_reply.h"
@@ -153,19 +154,23 @@ TEST_F(SongSearchTest, EmptyNameAndUnknownSource) {
 TEST_F(SongSearchTest, ThePageIsReadOnce) {
     // "更多" is clicked while the page-1 request is under way: the run still
     // fetches page 1 and clears the list by page 1.
+    using Clock = std::chrono::steady_clock;
     std::atomic<int> searchPage = 1;
     std::atomic<bool> requestArrived = false;
     FakeHttpServer service([&](const RecordedRequest&) {
         requestArrived = true;
-        while (searchPage == 1) std::this_thread::yield();
+        auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (searchPage == 1 && Clock::now() < deadline) std::this_thread::yield();
         return ok(reply(1, 2));
     });
     list.append({SongRow{}});
     SongSearch search(service.hostPort(), list, buttons);
     std::thread worker([&, page = searchPage.load()] { search.run({qq, "a", page}); });
-    while (!requestArrived) std::this_thread::yield();
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!requestArrived && Clock::now() < deadline) std::this_thread::yield();
     ++searchPage;
     worker.join();
+    EXPECT_TRUE(requestArrived);
     EXPECT_EQ(numbers(list.rows()), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(service.requests().at(0).body, "input=a&filter=name&type=qq&page=1");
 }
