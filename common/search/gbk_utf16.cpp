@@ -153,9 +153,9 @@ int writeGbkUnit(char16_t unit, char* out) {
         *out = static_cast<char>(unit);
         return 1;
     }
+    if (isSurrogate(unit)) return -1;
     const GbkTable* table = gbkTable();
-    if (!table || isSurrogate(unit)) {
-        if (isSurrogate(unit)) return -1;
+    if (!table) {
         std::string bytes = text::utf16ToGbk(std::u16string_view(&unit, 1));
         std::copy(bytes.begin(), bytes.end(), out);
         return static_cast<int>(bytes.size());

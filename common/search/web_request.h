@@ -38,8 +38,10 @@ struct WebRequest {
     // block: Referer (the URL), Accept, Accept-Language, User-Agent and
     // Content-Type (a form body).
     std::string headers;
-    // In/out: the response's Location target as the server sent it; when the
-    // response has none and this is empty, it receives responseHeaders.
+    // In/out: the target of the response's Location line (a line that
+    // begins "Location:"), trimmed, as the server sent it (a relative target
+    // stays relative). When the response has none and this is empty, it
+    // receives responseHeaders.
     std::string redirectLocation;
     // True returns a redirect response as it is instead of following it.
     bool noRedirect = false;
