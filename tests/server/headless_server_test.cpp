@@ -48,7 +48,7 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
 
     messaging::ERPCClient first, second;
     ASSERT_TRUE(first.connect(port, "127.0.0.1", [](const messaging::TransportEvent&) {}));
-    ASSERT_TRUE(second.connect(port, "localhost", [](const messaging::TransportEvent&) {}));
+    ASSERT_TRUE(second.connect(port, "", [](const messaging::TransportEvent&) {}));  // this machine
     first.send(request("晴天", "http://music.example/1.mp3"));
     auto line = server.waitForLine("queued\t", 10s);
     ASSERT_TRUE(line);

@@ -246,7 +246,7 @@ TEST_F(TransportTest, ClientEndsTheConnectionOnAnEmptyMessage) {
         asio::error_code ec;
         s.read_some(asio::buffer(&byte, 1), ec);
     });
-    ASSERT_TRUE(client.connect(acceptor.local_endpoint().port(), "localhost",
+    ASSERT_TRUE(client.connect(acceptor.local_endpoint().port(), "127.0.0.1",
                                [&](const TransportEvent& e) { events.add(e); }));
     ASSERT_TRUE(events.waitForCount(kClientClosed, 1));
     auto seen = events.snapshot();
@@ -254,6 +254,19 @@ TEST_F(TransportTest, ClientEndsTheConnectionOnAnEmptyMessage) {
     EXPECT_EQ(seen[0].data, "hello");
     EXPECT_FALSE(client.send("after the end"));
     peer.join();
+}
+
+TEST_F(TransportTest, ClientConnectsByHostName) {
+    // A bare system root may have no hosts file at all; then no name resolves.
+    asio::error_code ec;
+    asio::ip::tcp::resolver(rawIo).resolve(asio::ip::tcp::v4(), "localhost", "", ec);
+    if (ec) GTEST_SKIP() << "this system cannot resolve localhost: " << ec.message();
+    Recorder events;
+    ERPCClient client;
+    ASSERT_TRUE(client.connect(port, "localhost", [&](const TransportEvent& e) { events.add(e); }))
+        << client.errorText();
+    ASSERT_TRUE(client.send("by name"));
+    ASSERT_TRUE(serverEvents.waitForCount(kData, 1));
 }
 
 TEST_F(TransportTest, ClientSendRulesAndFailures) {
