@@ -51,6 +51,13 @@ std::optional<HostPort> parseHostPort(std::string_view text, int defaultPort) {
     return result;
 }
 
+std::optional<long> positiveNumber(std::string_view text) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+    return value;
+}
+
 int usageError(const char* command, const std::string& message) {
     std::fprintf(stderr, "vellora-cli %s: %s\nTry 'vellora-cli %s --help'.\n", command,
                  message.c_str(), command);

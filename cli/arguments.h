@@ -36,6 +36,9 @@ struct HostPort {
 // malformed port.
 std::optional<HostPort> parseHostPort(std::string_view text, int defaultPort);
 
+// The number written in `text` when it is a whole number from 1 up, else nothing.
+std::optional<long> positiveNumber(std::string_view text);
+
 // Prints "vellora-cli COMMAND: MESSAGE" to stderr and returns 2 (bad
 // arguments) or 1 (failure).
 int usageError(const char* command, const std::string& message);

@@ -1,6 +1,6 @@
 // vellora-cli search: looks songs up through the search service and prints
 // one page of results.
-#include <charconv>
+#include <limits>
 #include <cstdio>
 
 #include "cli/arguments.h"
@@ -49,10 +49,8 @@ int runSearch(const std::vector<std::string>& args) {
         return usageError("search", "--service needs HOST or HOST:PORT");
     }
     std::string sourceText = parsed.value("--source").value_or("QQ平台");
-    std::string pageText = parsed.value("--page").value_or("1");
-    int page = 0;
-    auto [end, ec] = std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
-    if (ec != std::errc() || end != pageText.data() + pageText.size() || page < 1) {
+    auto page = positiveNumber(parsed.value("--page").value_or("1"));
+    if (!page || *page > std::numeric_limits<int>::max()) {
         return usageError("search", "--page needs a positive number");
     }
 
@@ -62,7 +60,7 @@ int runSearch(const std::vector<std::string>& args) {
     search::SearchOutcome outcome = songSearch.run({
         .sourceText = text::utf8ToGbk(sourceText),
         .songName = text::utf8ToGbk(parsed.positional[0]),
-        .page = page,
+        .page = static_cast<int>(*page),
     });
     if (!outcome.answered) return failure("search", "no answer from " + service);
     for (const search::SongRow& row : list.rows()) {

@@ -1,6 +1,5 @@
 // vellora-cli watch: prints every message the server sends, one line each,
 // its fields as UTF-8 joined by tabs.
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,14 +25,6 @@ constexpr const char* kHelp =
     "Exits 0 when done, 1 when the connection fails or ends, or when the\n"
     "time-out comes before N messages.\n";
 
-std::optional<long> positiveNumber(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (ec != std::errc() || end != text->data() + text->size() || value < 1) return -1;
-    return value;
-}
-
 // What the event thread tells the main thread.
 struct WatchState {
     std::mutex mutex;  // guards the members below
@@ -54,10 +45,14 @@ int runWatch(const std::vector<std::string>& args) {
     if (!parsed.positional.empty()) return usageError("watch", "takes no arguments");
     auto server = parseHostPort(parsed.value("--server").value_or(""), 8081);
     if (!server) return usageError("watch", "--server needs HOST or HOST:PORT");
-    auto count = positiveNumber(parsed.value("--count"));
-    auto timeout = positiveNumber(parsed.value("--timeout"));
-    if (count == -1) return usageError("watch", "--count needs a positive number");
-    if (timeout == -1) return usageError("watch", "--timeout needs a positive number of seconds");
+    auto countText = parsed.value("--count");
+    auto timeoutText = parsed.value("--timeout");
+    auto count = countText ? positiveNumber(*countText) : std::nullopt;
+    auto timeout = timeoutText ? positiveNumber(*timeoutText) : std::nullopt;
+    if (countText && !count) return usageError("watch", "--count needs a positive number");
+    if (timeoutText && !timeout) {
+        return usageError("watch", "--timeout needs a positive number of seconds");
+    }
 
     WatchState state;
     messaging::ERPCClient client;
