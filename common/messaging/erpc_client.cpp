@@ -26,7 +26,7 @@ struct ERPCClient::Connection {
         socket.async_read_some(asio::buffer(readBuffer), [this](asio::error_code ec, size_t n) {
             if (ec) return end();
             auto status = decoder.feed({readBuffer.data(), n}, [this](std::string_view payload) {
-                if (!closing) handler({static_cast<int>(ClientEventKind::Data), 0, payload});
+                if (!closing && handler) handler({static_cast<int>(ClientEventKind::Data), 0, payload});
             });
             if (status != FrameDecoder::Status::Ok) return end();
             startReading();
@@ -79,7 +79,7 @@ struct ERPCClient::Connection {
         accepting = false;
         asio::error_code ec;
         socket.close(ec);
-        if (!closing) handler({static_cast<int>(ClientEventKind::Closed), 0, {}});
+        if (!closing && handler) handler({static_cast<int>(ClientEventKind::Closed), 0, {}});
     }
 
     asio::io_context io{1};

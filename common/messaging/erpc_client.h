@@ -6,9 +6,9 @@
 // arrival order, and once more when the connection ends (by the peer, an
 // error, or a frame of length 0 or over 1 MiB). There is no reconnection.
 //
-// Thread-safe: send() may be called from any thread, including the handler.
-// connect() and close() belong to the owning thread; close() must not be
-// called from the handler.
+// Thread-safe: send() may be called from any thread, including the handler,
+// until close() begins. connect() and close() belong to the owning thread;
+// close() must not be called from the handler.
 #pragma once
 
 #include <atomic>
