@@ -42,6 +42,9 @@ TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
     auto noStop = [&] { sawStopped |= player.playState() == kPlayStateStopped && ended.empty(); };
     ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s, noStop));
     EXPECT_EQ(player.duration(), 2);  // 2.5 s, cut to whole seconds
+    EXPECT_EQ(player.sourceURL(), url);
+    EXPECT_EQ(player.name(), "song.wav");  // an untagged file is named by its address
+    EXPECT_FALSE(player.versionInfo().empty());
     EXPECT_EQ(player.durationString(), "00:02");
     ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s, noStop));
     EXPECT_GE(player.currentPosition(), 1.0);
