@@ -17,7 +17,7 @@
 #include "library/lyrics_file.h"
 #include "library/search_form.h"
 #include "library/search_reply.h"
-#include "library/unique_fd.h"
+#include "common/base/unique_fd.h"
 
 namespace vellora::library {
 namespace {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "tests/library/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/child_process.h"
 
 namespace vellora::library {
 namespace {
+
+using vellora::testing::TempFolder;
 
 using namespace std::chrono_literals;
 using testing::ChildProcess;

@@ -7,10 +7,12 @@
 #include "library/demo_library.h"
 #include "library/lyrics_file.h"
 #include "library/tone_wav.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellora::library {
 namespace {
+
+using vellora::testing::TempFolder;
 
 namespace fs = std::filesystem;
 

@@ -8,10 +8,12 @@
 #include <thread>
 
 #include "library/tone_wav.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellora::library {
 namespace {
+
+using vellora::testing::TempFolder;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -11,10 +11,12 @@
 #include "common/text/gbk_codec.h"
 #include "library/library_service.h"
 #include "library/tone_wav.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vellora::library {
 namespace {
+
+using vellora::testing::TempFolder;
 
 using search::SongRow;
 using text::utf8ToGbk;

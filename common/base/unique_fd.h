@@ -7,10 +7,10 @@
 
 #include <utility>
 
-namespace vellora::library {
+namespace vellora {
 
 class UniqueFd {
-  public:
+public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
     ~UniqueFd() {
         if (fd_ >= 0) ::close(fd_);
@@ -24,8 +24,8 @@ class UniqueFd {
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
 
-  private:
+private:
     int fd_;
 };
 
-}  // namespace vellora::library
+}  // namespace vellora

@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-namespace vellora::library {
+namespace vellora::testing {
 
 class TempFolder {
-  public:
+public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vellora-library-XXXXXX");
+        std::string pattern = (std::filesystem::temp_directory_path() / "vellora-test-XXXXXX");
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -39,8 +39,8 @@ class TempFolder {
         return file;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
-}  // namespace vellora::library
+}  // namespace vellora::testing
