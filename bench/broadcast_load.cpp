@@ -117,7 +117,7 @@ void run(const std::string& serverBinary, int clients, const vellora::testing::M
         }
     });
     vellora::messaging::ERPCClient requester;
-    requester.connect(port, "127.0.0.1", [](const vellora::messaging::TransportEvent&) {});
+    requester.connect(port, "127.0.0.1", [](const vellora::messaging::ClientEvent&) {});
     for (int k = 0; k < kSongs; ++k) {
         MessagePacket p;
         p.append(vellora::text::systemTexts().songRequest);

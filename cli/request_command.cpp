@@ -36,7 +36,7 @@ int runRequest(const std::vector<std::string>& args) {
     packet.append(text::utf8ToGbk(parsed.positional[1]));
 
     messaging::ERPCClient client;
-    if (!client.connect(server->port, server->host, [](const messaging::TransportEvent&) {})) {
+    if (!client.connect(server->port, server->host, [](const messaging::ClientEvent&) {})) {
         return failure("request", client.errorText());
     }
     client.send(packet.pack());

@@ -56,7 +56,7 @@ int runWatch(const std::vector<std::string>& args) {
 
     WatchState state;
     messaging::ERPCClient client;
-    auto onEvent = [&](const messaging::TransportEvent& event) {
+    auto onEvent = [&](const messaging::ClientEvent& event) {
         std::string bytes;
         std::lock_guard lock(state.mutex);
         if (client.eventData(event, bytes)) {

@@ -17,8 +17,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "server/now_playing_display.h"
-#include "server/request_queue.h"
+#include "server/core/now_playing_display.h"
+#include "server/core/request_queue.h"
 
 namespace vellora::server {
 

@@ -14,20 +14,20 @@
 
 #include "common/messaging/erpc_server.h"
 #include "library/library_service.h"
-#include "server/media_player_control.h"
-#include "server/now_playing_display.h"
-#include "server/playback_scheduler.h"
-#include "server/request_intake.h"
-#include "server/request_queue.h"
+#include "server/player/media_player_control.h"
+#include "server/core/now_playing_display.h"
+#include "server/core/playback_scheduler.h"
+#include "server/core/request_intake.h"
+#include "server/core/request_queue.h"
 #include "server/server_options.h"
-#include "server/status_channel.h"
+#include "server/core/status_channel.h"
 
 namespace vellora::server {
 
 class JukeboxServer {
 public:
     explicit JukeboxServer(NowPlayingDisplay& display)
-        : intake_(transport_, queue_),
+        : intake_(queue_),
           channel_(transport_),
           scheduler_(queue_, player_, channel_, display) {}
     ~JukeboxServer() { stop(); }

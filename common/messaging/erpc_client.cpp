@@ -26,7 +26,7 @@ struct ERPCClient::Connection {
         socket.async_read_some(asio::buffer(readBuffer), [this](asio::error_code ec, size_t n) {
             if (ec) return end();
             auto status = decoder.feed({readBuffer.data(), n}, [this](std::string_view payload) {
-                if (!closing && handler) handler({static_cast<int>(ClientEventKind::Data), 0, payload});
+                if (!closing && handler) handler({ClientEventKind::Data, payload});
             });
             if (status != FrameDecoder::Status::Ok) return end();
             startReading();
@@ -79,7 +79,7 @@ struct ERPCClient::Connection {
         accepting = false;
         asio::error_code ec;
         socket.close(ec);
-        if (!closing && handler) handler({static_cast<int>(ClientEventKind::Closed), 0, {}});
+        if (!closing && handler) handler({ClientEventKind::Closed, {}});
     }
 
     asio::io_context io{1};
@@ -165,11 +165,9 @@ bool ERPCClient::send(std::string_view bytes) {
     return true;
 }
 
-ClientEventKind ERPCClient::eventKind(const TransportEvent& event) const {
-    return static_cast<ClientEventKind>(event.kind);
-}
+ClientEventKind ERPCClient::eventKind(const ClientEvent& event) const { return event.kind; }
 
-bool ERPCClient::eventData(const TransportEvent& event, std::string& bytes) const {
+bool ERPCClient::eventData(const ClientEvent& event, std::string& bytes) const {
     if (eventKind(event) != ClientEventKind::Data) return false;
     bytes.assign(event.data);
     return true;

@@ -25,7 +25,7 @@ namespace vellora::messaging {
 
 class ERPCClient {
 public:
-    using Handler = std::function<void(const TransportEvent&)>;
+    using Handler = std::function<void(const ClientEvent&)>;
 
     static constexpr std::chrono::seconds kConnectTimeout{5};
 
@@ -42,9 +42,9 @@ public:
     // the frame limit, before a successful connect or after the connection ended.
     bool send(std::string_view bytes);
 
-    ClientEventKind eventKind(const TransportEvent& event) const;
+    ClientEventKind eventKind(const ClientEvent& event) const;
     // True and the bytes for a data event, else false.
-    bool eventData(const TransportEvent& event, std::string& bytes) const;
+    [[nodiscard]] bool eventData(const ClientEvent& event, std::string& bytes) const;
 
     // Closes the connection and returns when the handler no longer runs and
     // the event thread has ended. Raises no event.

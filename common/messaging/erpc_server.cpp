@@ -111,9 +111,7 @@ void ERPCServer::stop() {
     handler_ = nullptr;
 }
 
-ServerEventKind ERPCServer::eventKind(const TransportEvent& event) const {
-    return static_cast<ServerEventKind>(event.kind);
-}
+ServerEventKind ERPCServer::eventKind(const TransportEvent& event) const { return event.kind; }
 
 ClientId ERPCServer::eventClient(const TransportEvent& event) const { return event.client; }
 

@@ -36,7 +36,7 @@ ServerConnection::ServerConnection(ERPCServer& server, ClientId id, asio::ip::tc
 
 void ServerConnection::open() {
     asio::post(strand_, [self = shared_from_this()] {
-        self->server_.deliver({static_cast<int>(ServerEventKind::Connected), self->id_, {}});
+        self->server_.deliver({ServerEventKind::Connected, self->id_, {}});
         self->waitForData();
     });
 }
@@ -64,7 +64,7 @@ void ServerConnection::readAvailable() {
             return;
         }
         auto status = decoder_.feed({buffer, n}, [this](std::string_view payload) {
-            server_.deliver({static_cast<int>(ServerEventKind::Data), id_, payload});
+            server_.deliver({ServerEventKind::Data, id_, payload});
         });
         if (status != FrameDecoder::Status::Ok) {
             close();
@@ -142,7 +142,7 @@ void ServerConnection::close() {
         socket_.close(ec);
     }
     server_.forget(id_);
-    server_.deliver({static_cast<int>(ServerEventKind::Disconnected), id_, {}});
+    server_.deliver({ServerEventKind::Disconnected, id_, {}});
 }
 
 }  // namespace vellora::messaging

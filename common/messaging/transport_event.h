@@ -10,17 +10,23 @@ namespace vellora::messaging {
 // server accepted during its run, so never reused while a connection is open.
 using ClientId = std::uint64_t;
 
-// Event kinds of the server endpoint.
+// Event kinds of the server endpoint, numbered as the transport's API has them.
 enum class ServerEventKind : int { None = -1, Connected = 0, Disconnected = 1, Data = 2 };
 // Event kinds of the client endpoint.
 enum class ClientEventKind : int { None = -1, Closed = 0, Data = 1 };
 
-// One event, valid only during the handler call that receives it: `data`
-// points into the transport's buffers.
+// One event of the server endpoint, valid only during the handler call that
+// receives it: `data` points into the transport's buffers.
 struct TransportEvent {
-    int kind = -1;
+    ServerEventKind kind = ServerEventKind::None;
     ClientId client = 0;
-    std::string_view data;
+    std::string_view data;  // the message, for Data
+};
+
+// One event of the client endpoint, valid only during the handler call.
+struct ClientEvent {
+    ClientEventKind kind = ClientEventKind::None;
+    std::string_view data;  // the message, for Data
 };
 
 }  // namespace vellora::messaging

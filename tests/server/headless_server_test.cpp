@@ -47,8 +47,8 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
     int port = portOf(*listening);
 
     messaging::ERPCClient first, second;
-    ASSERT_TRUE(first.connect(port, "127.0.0.1", [](const messaging::TransportEvent&) {}));
-    ASSERT_TRUE(second.connect(port, "", [](const messaging::TransportEvent&) {}));  // this machine
+    ASSERT_TRUE(first.connect(port, "127.0.0.1", [](const messaging::ClientEvent&) {}));
+    ASSERT_TRUE(second.connect(port, "", [](const messaging::ClientEvent&) {}));  // this machine
     first.send(request("晴天", "http://music.example/1.mp3"));
     auto line = server.waitForLine("queued\t", 10s);
     ASSERT_TRUE(line);
@@ -97,7 +97,7 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
     }
 
     messaging::ERPCClient client;
-    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::TransportEvent&) {}));
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
     client.send(request("第一首", media.url("/one.wav")));
     client.send(request("two", media.url("/two.wav")));
 
@@ -193,7 +193,7 @@ TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     messaging::ERPCClient client;
-    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::TransportEvent&) {}));
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
     EXPECT_EQ(server.stop(SIGINT, 10s), 0);
 }
 

@@ -36,9 +36,11 @@ struct Recorder {
         std::string data;
     };
 
-    void add(const TransportEvent& e) {
+    void add(const TransportEvent& e) { record(static_cast<int>(e.kind), e.client, e.data); }
+    void add(const ClientEvent& e) { record(static_cast<int>(e.kind), 0, e.data); }
+    void record(int kind, ClientId client, std::string_view data) {
         std::lock_guard lock(mutex);
-        events.push_back({e.kind, e.client, std::string(e.data)});
+        events.push_back({kind, client, std::string(data)});
         changed.notify_all();
     }
     bool waitFor(const std::function<bool(const std::vector<Event>&)>& done) {
@@ -63,8 +65,11 @@ struct Recorder {
     std::vector<Event> events;
 };
 
-constexpr int kConnected = 0, kDisconnected = 1, kData = 2;
-constexpr int kClientClosed = 0, kClientData = 1;
+constexpr int kConnected = static_cast<int>(ServerEventKind::Connected);
+constexpr int kDisconnected = static_cast<int>(ServerEventKind::Disconnected);
+constexpr int kData = static_cast<int>(ServerEventKind::Data);
+constexpr int kClientClosed = static_cast<int>(ClientEventKind::Closed);
+constexpr int kClientData = static_cast<int>(ClientEventKind::Data);
 
 class TransportTest : public ::testing::Test {
 protected:
@@ -76,7 +81,7 @@ protected:
     std::unique_ptr<ERPCClient> connectClient(Recorder& events) {
         auto client = std::make_unique<ERPCClient>();
         EXPECT_TRUE(client->connect(port, "127.0.0.1",
-                                    [&events](const TransportEvent& e) { events.add(e); }))
+                                    [&events](const ClientEvent& e) { events.add(e); }))
             << client->errorText();
         return client;
     }
@@ -247,7 +252,7 @@ TEST_F(TransportTest, ClientEndsTheConnectionOnAnEmptyMessage) {
         s.read_some(asio::buffer(&byte, 1), ec);
     });
     ASSERT_TRUE(client.connect(acceptor.local_endpoint().port(), "127.0.0.1",
-                               [&](const TransportEvent& e) { events.add(e); }));
+                               [&](const ClientEvent& e) { events.add(e); }));
     ASSERT_TRUE(events.waitForCount(kClientClosed, 1));
     auto seen = events.snapshot();
     ASSERT_EQ(seen.size(), 2u);
@@ -263,7 +268,7 @@ TEST_F(TransportTest, ClientConnectsByHostName) {
     if (ec) GTEST_SKIP() << "this system cannot resolve localhost: " << ec.message();
     Recorder events;
     ERPCClient client;
-    ASSERT_TRUE(client.connect(port, "localhost", [&](const TransportEvent& e) { events.add(e); }))
+    ASSERT_TRUE(client.connect(port, "localhost", [&](const ClientEvent& e) { events.add(e); }))
         << client.errorText();
     ASSERT_TRUE(client.send("by name"));
     ASSERT_TRUE(serverEvents.waitForCount(kData, 1));
@@ -284,7 +289,7 @@ TEST_F(TransportTest, ClientSendRulesAndFailures) {
     EXPECT_FALSE(client.connect(closedPort, "127.0.0.1", nullptr));
 
     Recorder events;
-    ASSERT_TRUE(client.connect(port, "", [&](const TransportEvent& e) { events.add(e); }));
+    ASSERT_TRUE(client.connect(port, "", [&](const ClientEvent& e) { events.add(e); }));
     EXPECT_FALSE(client.connect(port, "", nullptr));  // one connection per client
     EXPECT_FALSE(client.send(""));
     EXPECT_FALSE(client.send(std::string(kMaxFrameLength + 1, 'x')));

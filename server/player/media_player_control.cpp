@@ -1,4 +1,4 @@
-#include "server/media_player_control.h"
+#include "server/player/media_player_control.h"
 
 #include <mpv/client.h>
 
@@ -9,7 +9,7 @@
 
 #include "common/text/gbk_codec.h"
 #include "common/text/gbk_text.h"
-#include "server/play_time_text.h"
+#include "server/player/play_time_text.h"
 
 namespace vellora::server {
 namespace {
@@ -174,19 +174,19 @@ std::string MediaPlayerControl::url(std::optional<std::string_view> value) {
     return url_;
 }
 
-int MediaPlayerControl::playState() {
-    if (!mpv_) return kPlayStateUndefined;
+PlayState MediaPlayerControl::playState() {
+    if (!mpv_) return PlayState::Undefined;
     switch (phase_) {
         case Phase::Idle:
-            return kPlayStateStopped;
+            return PlayState::Stopped;
         case Phase::Loading:
-            return kPlayStateTransitioning;
+            return PlayState::Transitioning;
         case Phase::Loaded:
-            if (getFlag("pause")) return kPlayStatePaused;
-            if (getFlag("paused-for-cache")) return kPlayStateBuffering;
-            return kPlayStatePlaying;
+            if (getFlag("pause")) return PlayState::Paused;
+            if (getFlag("paused-for-cache")) return PlayState::Buffering;
+            return PlayState::Playing;
     }
-    return kPlayStateUndefined;
+    return PlayState::Undefined;
 }
 
 std::string MediaPlayerControl::versionInfo() { return getText("mpv-version"); }

@@ -1,12 +1,12 @@
 // The player on real libmpv with silent audio output, playing WAV files
 // served over HTTP on 127.0.0.1.
-#include "server/media_player_control.h"
+#include "server/player/media_player_control.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "tests/server/player_test_support.h"
+#include "tests/server/player/player_test_support.h"
 #include "tests/support/media_server.h"
 #include "tests/support/test_audio.h"
 
@@ -32,15 +32,15 @@ protected:
 };
 
 TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
-    EXPECT_EQ(player.playState(), kPlayStateStopped);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
     EXPECT_EQ(player.currentPositionString(), "");
     std::string url = media.url("/song.wav");
     EXPECT_EQ(player.url(url), url);
-    EXPECT_EQ(player.playState(), kPlayStateTransitioning);
+    EXPECT_EQ(player.playState(), PlayState::Transitioning);
 
     bool sawStopped = false;
-    auto noStop = [&] { sawStopped |= player.playState() == kPlayStateStopped && ended.empty(); };
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s, noStop));
+    auto noStop = [&] { sawStopped |= player.playState() == PlayState::Stopped && ended.empty(); };
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s, noStop));
     EXPECT_EQ(player.duration(), 2);  // 2.5 s, cut to whole seconds
     EXPECT_EQ(player.sourceURL(), url);
     EXPECT_EQ(player.name(), "song.wav");  // an untagged file is named by its address
@@ -48,7 +48,7 @@ TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
     EXPECT_EQ(player.durationString(), "00:02");
     ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s, noStop));
     EXPECT_GE(player.currentPosition(), 1.0);
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStateStopped; }, 5s, noStop));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s, noStop));
     EXPECT_FALSE(sawStopped);
     EXPECT_EQ(player.currentPositionString(), "");
     EXPECT_EQ(ended, (std::vector<std::pair<std::string, Reason>>{{url, Reason::Finished}}));
@@ -57,11 +57,11 @@ TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
 TEST_F(MediaPlayerControlTest, ReplacingASongNeverReadsStopped) {
     std::string url = media.url("/song.wav");
     player.url(url);
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s));
     player.url(url + "?again");
     bool sawStopped = false;
     ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s,
-                               [&] { sawStopped |= player.playState() == kPlayStateStopped; }));
+                               [&] { sawStopped |= player.playState() == PlayState::Stopped; }));
     EXPECT_FALSE(sawStopped);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].second, Reason::Stopped);
@@ -82,7 +82,7 @@ TEST_F(MediaPlayerControlTest, AddressesThatCannotPlayReadStoppedQuickly) {
     for (const Case& c : cases) {
         ended.clear();
         player.url(c.url);
-        ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStateStopped; }, 5s))
+        ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s))
             << c.url;
         ASSERT_EQ(ended.size(), 1u) << c.url;
         EXPECT_EQ(ended[0].second, c.reason) << c.url;
@@ -97,19 +97,19 @@ TEST_F(MediaPlayerControlTest, VolumeMuteAndPause) {
     EXPECT_FALSE(player.mute(false));
 
     player.url(media.url("/song.wav"));
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == kPlayStatePlaying; }, 5s));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s));
     player.pause();
-    EXPECT_EQ(player.playState(), kPlayStatePaused);
+    EXPECT_EQ(player.playState(), PlayState::Paused);
     player.play();
-    EXPECT_EQ(player.playState(), kPlayStatePlaying);
+    EXPECT_EQ(player.playState(), PlayState::Playing);
     player.stop();
-    EXPECT_EQ(player.playState(), kPlayStateStopped);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
 }
 
 TEST(MediaPlayerControlWithoutCreate, ReadsAreEmpty) {
     MediaPlayerControl player;
     EXPECT_EQ(player.url("http://127.0.0.1/x.wav"), "");
-    EXPECT_EQ(player.playState(), kPlayStateUndefined);
+    EXPECT_EQ(player.playState(), PlayState::Undefined);
     EXPECT_EQ(player.currentPositionString(), "");
     EXPECT_EQ(player.volume(50), 0);
     EXPECT_FALSE(player.mute(true));

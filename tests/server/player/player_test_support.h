@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-#include "server/media_player_control.h"
+#include "server/player/media_player_control.h"
 
 namespace vellora::server {
 

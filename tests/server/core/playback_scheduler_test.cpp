@@ -1,12 +1,10 @@
-#include "server/playback_scheduler.h"
+#include "server/core/playback_scheduler.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "common/messaging/message_packet.h"
 #include "common/text/system_texts.h"
-#include "server/play_time_text.h"
 
 namespace vellora::server {
 namespace {
@@ -15,11 +13,11 @@ const text::SystemTexts& texts() { return text::systemTexts(); }
 
 // A player whose state and position the test sets.
 struct ScriptedPlayer : ScheduledPlayer {
-    int playState() override { return state; }
+    PlayState playState() override { return state; }
     std::string url(std::optional<std::string_view> value) override {
         if (value) {
             written.emplace_back(*value);
-            state = kPlayStateTransitioning;
+            state = PlayState::Transitioning;
         }
         return written.empty() ? std::string() : written.back();
     }
@@ -28,7 +26,7 @@ struct ScriptedPlayer : ScheduledPlayer {
         return position;
     }
 
-    int state = kPlayStateStopped;
+    PlayState state = PlayState::Stopped;
     std::string position;
     int positionReads = 0;
     std::vector<std::string> written;
@@ -73,7 +71,7 @@ protected:
 };
 
 TEST_F(PlaybackSchedulerTest, EmptyQueueSendsNothing) {
-    player.state = kPlayStatePlaying;
+    player.state = PlayState::Playing;
     player.position = "01:02";
     scheduler.tick();
     EXPECT_TRUE(channel.sent.empty());
@@ -98,7 +96,7 @@ TEST_F(PlaybackSchedulerTest, PlayingSongWithAWaitingRowChangesNothing) {
     queue.appendRow("5", "B", "http://b/");
     scheduler.tick();
     channel.sent.clear();
-    player.state = kPlayStatePlaying;
+    player.state = PlayState::Playing;
     player.position = "00:42";
     scheduler.tick();
     EXPECT_EQ(states(), (std::vector<std::string>{texts().playing, texts().waiting}));
@@ -113,7 +111,7 @@ TEST_F(PlaybackSchedulerTest, StoppedPlayerRemovesTheFinishedRowAndStartsTheNext
     queue.appendRow("5", "A", "http://a/");
     queue.appendRow("6", "B", "http://b/");
     scheduler.tick();
-    player.state = kPlayStateStopped;
+    player.state = PlayState::Stopped;
     channel.sent.clear();
     scheduler.tick();
     ASSERT_EQ(queue.rowCount(), 1);
@@ -127,7 +125,7 @@ TEST_F(PlaybackSchedulerTest, StoppedPlayerRemovesTheFinishedRowAndStartsTheNext
 TEST_F(PlaybackSchedulerTest, OnlyRowZeroStarts) {
     queue.appendRow("5", "A", "http://a/");
     queue.appendRow("5", "B", "http://b/");
-    player.state = kPlayStateStopped;
+    player.state = PlayState::Stopped;
     scheduler.tick();
     EXPECT_EQ(states(), (std::vector<std::string>{texts().playing, texts().waiting}));
     EXPECT_EQ(player.written, std::vector<std::string>{"http://a/"});
@@ -136,7 +134,7 @@ TEST_F(PlaybackSchedulerTest, OnlyRowZeroStarts) {
 TEST_F(PlaybackSchedulerTest, FinishedLoneRowStaysAndPositionNeedsARealPosition) {
     queue.appendRow("5", "A", "http://a/");
     scheduler.tick();
-    player.state = kPlayStateStopped;
+    player.state = PlayState::Stopped;
     for (const char* position : {"", "00:00"}) {
         channel.sent.clear();
         player.position = position;
@@ -160,7 +158,7 @@ TEST_F(PlaybackSchedulerTest, RowWithoutAStateYetIsNotStarted) {
 TEST_F(PlaybackSchedulerTest, EachClientsPositionIsReadWhileItsMessageIsBuilt) {
     queue.appendRow("5", "A", "http://a/");
     scheduler.tick();
-    player.state = kPlayStatePlaying;
+    player.state = PlayState::Playing;
     player.position = "00:10";
     player.positionReads = 0;
     channel.sent.clear();
@@ -175,16 +173,6 @@ TEST_F(PlaybackSchedulerTest, NoClientsMeansNothingSent) {
     scheduler.tick();
     EXPECT_TRUE(channel.sent.empty());
     EXPECT_EQ(display.shown.size(), 1u);
-}
-
-TEST(PlayTimeText, MinutesSecondsAndHours) {
-    struct Case {
-        double seconds;
-        const char* text;
-    } cases[] = {{0, "00:00"},         {0.99, "00:00"},      {61.5, "01:01"},
-                 {3599.9, "59:59"},    {3600, "1:00:00"},    {36125, "10:02:05"},
-                 {-3, "00:00"},        {std::nan(""), "00:00"}};
-    for (const Case& c : cases) EXPECT_EQ(playTimeText(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "server/scheduler_clock.h"
+#include "server/app/scheduler_clock.h"
 
 namespace vellora::server {
 

@@ -1,4 +1,4 @@
-#include "server/request_intake.h"
+#include "server/core/request_intake.h"
 
 #include <string>
 
@@ -8,14 +8,13 @@
 namespace vellora::server {
 
 void RequestIntake::onServerEvent(const messaging::TransportEvent& event) {
-    if (transport_.eventKind(event) != messaging::ServerEventKind::Data) return;
-    messaging::ClientId client = transport_.eventClient(event);
-    packet_.unpack(transport_.eventData(event));
+    if (event.kind != messaging::ServerEventKind::Data) return;
+    packet_.unpack(event.data);
     // A request names a title and an address; anything shorter is no request.
     if (packet_.count() < 3 || packet_.field(1) != text::systemTexts().songRequest) return;
     std::string title = packet_.field(2);
     std::string address = packet_.field(3);
-    queue_.appendRow(std::to_string(client), text::untilNul(title), text::untilNul(address));
+    queue_.appendRow(std::to_string(event.client), text::untilNul(title), text::untilNul(address));
 }
 
 }  // namespace vellora::server

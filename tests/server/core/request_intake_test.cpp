@@ -1,4 +1,4 @@
-#include "server/request_intake.h"
+#include "server/core/request_intake.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +22,15 @@ std::string packed(std::initializer_list<std::string> fields) {
 class RequestIntakeTest : public ::testing::Test {
 protected:
     void deliver(ServerEventKind kind, messaging::ClientId client, const std::string& data) {
-        intake.onServerEvent({static_cast<int>(kind), client, data});
+        intake.onServerEvent({kind, client, data});
     }
     void request(messaging::ClientId client, std::initializer_list<std::string> fields) {
         deliver(ServerEventKind::Data, client, packed(fields));
     }
 
     const std::string req = text::systemTexts().songRequest;
-    messaging::ERPCServer transport;  // never started: only reads events
     RequestQueue queue;
-    RequestIntake intake{transport, queue};
+    RequestIntake intake{queue};
 };
 
 TEST_F(RequestIntakeTest, RequestAppendsAWaitingRow) {

@@ -9,21 +9,21 @@
 
 namespace vellora::server {
 
-// Play states in the player's numbering; the scheduler only tells kStopped
-// from the rest.
-enum PlayState : int {
-    kPlayStateUndefined = 0,
-    kPlayStateStopped = 1,
-    kPlayStatePaused = 2,
-    kPlayStatePlaying = 3,
-    kPlayStateBuffering = 6,
-    kPlayStateTransitioning = 9,  // an address was given; it neither plays nor failed yet
+// Play states, numbered as the player reports them; the scheduler only tells
+// Stopped from the rest.
+enum class PlayState : int {
+    Undefined = 0,
+    Stopped = 1,
+    Paused = 2,
+    Playing = 3,
+    Buffering = 6,
+    Transitioning = 9,  // an address was given; it neither plays nor failed yet
 };
 
 class ScheduledPlayer {
 public:
     virtual ~ScheduledPlayer() = default;
-    virtual int playState() = 0;
+    virtual PlayState playState() = 0;
     // With a value: opens that address (GBK text) and starts it by itself,
     // replacing the current song. Returns the address the player now holds.
     virtual std::string url(std::optional<std::string_view> value = std::nullopt) = 0;

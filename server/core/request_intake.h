@@ -10,21 +10,19 @@
 // the intake's own packet is never used by two threads at once.
 #pragma once
 
-#include "common/messaging/erpc_server.h"
+#include "common/messaging/transport_event.h"
 #include "common/messaging/message_packet.h"
-#include "server/request_queue.h"
+#include "server/core/request_queue.h"
 
 namespace vellora::server {
 
 class RequestIntake {
 public:
-    RequestIntake(const messaging::ERPCServer& transport, RequestQueue& queue)
-        : transport_(transport), queue_(queue) {}
+    explicit RequestIntake(RequestQueue& queue) : queue_(queue) {}
 
     void onServerEvent(const messaging::TransportEvent& event);
 
 private:
-    const messaging::ERPCServer& transport_;
     RequestQueue& queue_;
     messaging::MessagePacket packet_;
 };

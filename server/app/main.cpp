@@ -9,8 +9,8 @@
 
 #include "server/event_log.h"
 #include "server/jukebox_server.h"
-#include "server/quit_signals.h"
-#include "server/scheduler_clock.h"
+#include "server/app/quit_signals.h"
+#include "server/app/scheduler_clock.h"
 #include "server/server_options.h"
 
 using namespace vellora::server;

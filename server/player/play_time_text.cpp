@@ -1,4 +1,4 @@
-#include "server/play_time_text.h"
+#include "server/player/play_time_text.h"
 
 #include <cmath>
 #include <cstdio>

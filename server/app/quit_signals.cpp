@@ -1,4 +1,4 @@
-#include "server/quit_signals.h"
+#include "server/app/quit_signals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

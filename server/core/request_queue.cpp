@@ -1,4 +1,4 @@
-#include "server/request_queue.h"
+#include "server/core/request_queue.h"
 
 #include "common/text/system_texts.h"
 

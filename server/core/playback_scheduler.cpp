@@ -1,4 +1,4 @@
-#include "server/playback_scheduler.h"
+#include "server/core/playback_scheduler.h"
 
 #include "common/text/system_texts.h"
 
@@ -8,7 +8,7 @@ void PlaybackScheduler::tick() {
     const text::SystemTexts& texts = text::systemTexts();
     if (queue_.rowCount() < 1) return;
     if (queue_.findFirst(kColumnState, texts.waiting) != -1) {
-        if (player_.playState() == kPlayStateStopped) {
+        if (player_.playState() == PlayState::Stopped) {
             queue_.removeRow(queue_.findFirst(kColumnState, texts.playing));
         }
         if (queue_.cell(0, kColumnState) == texts.waiting) {

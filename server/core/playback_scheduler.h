@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "common/messaging/message_packet.h"
-#include "server/now_playing_display.h"
-#include "server/request_queue.h"
-#include "server/scheduled_player.h"
-#include "server/status_channel.h"
+#include "server/core/now_playing_display.h"
+#include "server/core/request_queue.h"
+#include "server/core/scheduled_player.h"
+#include "server/core/status_channel.h"
 
 namespace vellora::server {
 

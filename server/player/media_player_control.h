@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/scheduled_player.h"
+#include "server/core/scheduled_player.h"
 
 struct mpv_handle;
 
@@ -65,7 +65,7 @@ public:
     void processEvents();
 
     std::string url(std::optional<std::string_view> value = std::nullopt) override;
-    int playState() override;
+    PlayState playState() override;
     std::string versionInfo();
 
     void play();
