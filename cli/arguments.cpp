@@ -1,7 +1,9 @@
 #include "cli/arguments.h"
 
-#include <charconv>
 #include <cstdio>
+#include <limits>
+
+#include "common/base/whole_number.h"
 
 namespace vellora::cli {
 
@@ -35,27 +37,10 @@ Arguments parseArguments(const std::vector<std::string>& args,
     return parsed;
 }
 
-std::optional<HostPort> parseHostPort(std::string_view text, int defaultPort) {
-    HostPort result{std::string(text), defaultPort};
-    size_t colon = text.rfind(':');
-    if (colon != std::string_view::npos) {
-        std::string_view port = text.substr(colon + 1);
-        int value = 0;
-        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (ec != std::errc() || end != port.data() + port.size() || value < 1 || value > 65535) {
-            return std::nullopt;
-        }
-        result.host = std::string(text.substr(0, colon));
-        result.port = value;
-    }
-    return result;
-}
-
 std::optional<long> positiveNumber(std::string_view text) {
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
-    return value;
+    auto value = parseWholeNumber(text, 1, std::numeric_limits<long>::max());
+    if (!value) return std::nullopt;
+    return static_cast<long>(*value);
 }
 
 int usageError(const char* command, const std::string& message) {

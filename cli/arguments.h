@@ -23,21 +23,12 @@ struct Arguments {
 
 // Options not named in `valueOptions` or `flagOptions` are errors; "--help"
 // is always a flag.
-Arguments parseArguments(const std::vector<std::string>& args,
+[[nodiscard]] Arguments parseArguments(const std::vector<std::string>& args,
                          const std::set<std::string>& valueOptions,
                          const std::set<std::string>& flagOptions = {});
 
-struct HostPort {
-    std::string host;
-    int port = 0;
-};
-
-// "HOST" or "HOST:PORT"; a missing port is `defaultPort`. Nothing for a
-// malformed port.
-std::optional<HostPort> parseHostPort(std::string_view text, int defaultPort);
-
 // The number written in `text` when it is a whole number from 1 up, else nothing.
-std::optional<long> positiveNumber(std::string_view text);
+[[nodiscard]] std::optional<long> positiveNumber(std::string_view text);
 
 // Prints "vellora-cli COMMAND: MESSAGE" to stderr and returns 2 (bad
 // arguments) or 1 (failure).

@@ -3,6 +3,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "common/net/default_ports.h"
+#include "common/net/host_port.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
@@ -27,7 +29,7 @@ int runRequest(const std::vector<std::string>& args) {
     }
     if (!parsed.error.empty()) return usageError("request", parsed.error);
     if (parsed.positional.size() != 2) return usageError("request", "needs TITLE and URL");
-    auto server = parseHostPort(parsed.value("--server").value_or(""), 8081);
+    auto server = net::parseHostPort(parsed.value("--server").value_or(""), net::kServerPort);
     if (!server) return usageError("request", "--server needs HOST or HOST:PORT");
 
     messaging::MessagePacket packet;
@@ -39,7 +41,9 @@ int runRequest(const std::vector<std::string>& args) {
     if (!client.connect(server->port, server->host, [](const messaging::ClientEvent&) {})) {
         return failure("request", client.errorText());
     }
-    client.send(packet.pack());
+    if (!client.send(packet.pack())) {
+        return failure("request", "the request is too long to send");
+    }
     client.close();  // waits until the request has gone out
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "common/net/default_ports.h"
+#include "common/net/host_port.h"
 #include "common/search/song_row_list.h"
 #include "common/search/song_search.h"
 #include "common/text/gbk_codec.h"
@@ -23,8 +25,8 @@ constexpr const char* kHelp =
     "                         a HOST without a port is reached on port 80)\n"
     "  --source TEXT          QQ平台 (default), 网易, 酷狗, 酷我 or 虾米\n"
     "  --page N               the page of results, from 1 (default 1)\n"
-    "Exits 0 when the service answered (even with no songs), 1 when it did\n"
-    "not, 2 on bad arguments.\n";
+    "Exits 0 when the service answered (even with no songs, which it says on\n"
+    "stderr), 1 when it did not, 2 on bad arguments.\n";
 
 // The buttons of a window; a terminal has none.
 class NoButtons : public search::SearchButtons {
@@ -43,8 +45,9 @@ int runSearch(const std::vector<std::string>& args) {
     }
     if (!parsed.error.empty()) return usageError("search", parsed.error);
     if (parsed.positional.size() != 1) return usageError("search", "needs one NAME");
-    std::string service = parsed.value("--service").value_or("127.0.0.1:8082");
-    auto hostPort = parseHostPort(service, 80);
+    std::string service = parsed.value("--service").value_or("127.0.0.1:" +
+                                                               std::to_string(net::kLibraryPort));
+    auto hostPort = net::parseHostPort(service, 80);
     if (!hostPort || hostPort->host.empty()) {
         return usageError("search", "--service needs HOST or HOST:PORT");
     }
@@ -68,6 +71,10 @@ int runSearch(const std::vector<std::string>& args) {
                     text::gbkToTsvField(row.title).c_str(), text::gbkToTsvField(row.singer).c_str(),
                     text::gbkToTsvField(row.lyrics).c_str(), text::gbkToTsvField(row.url).c_str(),
                     text::gbkToTsvField(row.picture).c_str());
+    }
+    if (list.rows().empty()) {
+        std::fprintf(stderr, "vellora-cli search: no songs found for '%s'\n",
+                     parsed.positional[0].c_str());
     }
     return 0;
 }

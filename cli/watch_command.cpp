@@ -7,6 +7,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "common/net/default_ports.h"
+#include "common/net/host_port.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/tsv_field.h"
@@ -43,7 +45,7 @@ int runWatch(const std::vector<std::string>& args) {
     }
     if (!parsed.error.empty()) return usageError("watch", parsed.error);
     if (!parsed.positional.empty()) return usageError("watch", "takes no arguments");
-    auto server = parseHostPort(parsed.value("--server").value_or(""), 8081);
+    auto server = net::parseHostPort(parsed.value("--server").value_or(""), net::kServerPort);
     if (!server) return usageError("watch", "--server needs HOST or HOST:PORT");
     auto countText = parsed.value("--count");
     auto timeoutText = parsed.value("--timeout");

@@ -36,7 +36,7 @@ public:
     // playerError()), starts listening for clients and, with a library
     // folder, serving it. False with errorText() when the transport cannot
     // listen or the library cannot be served.
-    bool start(const ServerOptions& options);
+    [[nodiscard]] bool start(const ServerOptions& options);
     void stop();
 
     RequestQueue& queue() { return queue_; }
@@ -48,7 +48,8 @@ public:
     const std::string& playerError() const { return player_.errorText(); }
 
 private:
-    // The transport's thread pool: 10 threads, never more than 50.
+    // The transport's thread pool as asked of it; it runs no more threads
+    // than the machine has processors (see ERPCServer::setThreadLimits).
     static constexpr int kInitialThreads = 10;
     static constexpr int kLargestThreads = 50;
 

@@ -1,6 +1,6 @@
 #include "server/server_options.h"
 
-#include <charconv>
+#include "common/base/whole_number.h"
 
 namespace vellora::server {
 namespace {
@@ -22,13 +22,6 @@ constexpr const char* kUsage =
     "  --library-port N      HTTP port of that library service (default 8082;\n"
     "                        0 picks a free one)\n"
     "  --help, --version\n";
-
-std::optional<long long> parseNumber(const std::string& text) {
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 ParsedServerOptions fail(const std::string& why) {
     return {{}, "vellora-server: " + why + "\nTry 'vellora-server --help'.\n", 2};
@@ -53,13 +46,13 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             o.headless = true;
         } else if (arg == "--port") {
             auto text = value();
-            auto n = text ? parseNumber(*text) : std::nullopt;
-            if (!n || *n < 0 || *n > 65535) return fail("--port needs a port number from 0 to 65535");
+            auto n = text ? parseWholeNumber(*text, 0, 65535) : std::nullopt;
+            if (!n) return fail("--port needs a port number from 0 to 65535");
             o.port = static_cast<int>(*n);
         } else if (arg == "--max-connections") {
             auto text = value();
-            auto n = text ? parseNumber(*text) : std::nullopt;
-            if (!n || *n < 1 || *n > 1'000'000) {
+            auto n = text ? parseWholeNumber(*text, 1, 1'000'000) : std::nullopt;
+            if (!n) {
                 return fail("--max-connections needs a number from 1 to 1000000");
             }
             o.maxConnections = static_cast<size_t>(*n);
@@ -69,8 +62,8 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             o.libraryFolder = *text;
         } else if (arg == "--library-port") {
             auto text = value();
-            auto n = text ? parseNumber(*text) : std::nullopt;
-            if (!n || *n < 0 || *n > 65535) {
+            auto n = text ? parseWholeNumber(*text, 0, 65535) : std::nullopt;
+            if (!n) {
                 return fail("--library-port needs a port number from 0 to 65535");
             }
             o.libraryPort = static_cast<int>(*n);

@@ -7,16 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "common/net/default_ports.h"
+
 namespace vellora::server {
 
 struct ServerOptions {
     bool headless = false;
-    int port = 8081;
+    int port = net::kServerPort;
     size_t maxConnections = 1024;
     std::string audioOutput = "auto";  // auto, pulse, alsa, pipewire or null
     // The music folder the embedded library service serves; empty for none.
     std::filesystem::path libraryFolder;
-    int libraryPort = 8082;
+    int libraryPort = net::kLibraryPort;
 };
 
 struct ParsedServerOptions {

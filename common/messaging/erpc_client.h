@@ -37,7 +37,7 @@ public:
     // Connects to `address` (dotted IPv4 or a host name; empty means this
     // machine) on `port`. True once connected. Fails on a bad port, a second
     // call, an unknown host, a refusal or the time-out; errorText() says why.
-    bool connect(int port, std::string_view address, Handler handler);
+    [[nodiscard]] bool connect(int port, std::string_view address, Handler handler);
     // Queues one message. False, nothing sent, for empty bytes, bytes over
     // the frame limit, before a successful connect or after the connection ended.
     bool send(std::string_view bytes);

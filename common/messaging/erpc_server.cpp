@@ -137,8 +137,7 @@ bool ERPCServer::send(ClientId client, std::string_view bytes) {
     std::string frame;
     frame.reserve(kFrameHeaderLength + bytes.size());
     appendFrame(frame, bytes);
-    connection->queue(std::move(frame));
-    return true;
+    return connection->queue(std::move(frame));
 }
 
 void ERPCServer::deliver(const TransportEvent& event) {

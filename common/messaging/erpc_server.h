@@ -60,10 +60,11 @@ public:
     // Refused (false) once started or for 0.
     bool setMaxConnections(size_t maxConnections);
 
-    // Listens on 0.0.0.0:port with a backlog of 10. Port 0 picks a free port
-    // (see port()). False if started already, port outside 0..65535 or the
-    // bind fails (errorText() says why).
-    bool start(int port, Handler handler);
+    // Listens on 0.0.0.0:port with the system's largest accept backlog, so
+    // that a room of clients connecting at once is not reset. Port 0 picks a
+    // free port (see port()). False if started already, port outside
+    // 0..65535 or the bind fails (errorText() says why).
+    [[nodiscard]] bool start(int port, Handler handler);
     // Closes all connections and the listening socket and returns when no
     // handler runs any more and every transport thread has ended. No events
     // are raised for the connections it closes.
@@ -76,7 +77,8 @@ public:
     // Every open connection, in the order they connected.
     std::vector<ClientId> clients() const;
     // Queues one message for the client. False for empty bytes, bytes over
-    // the frame limit, a client not connected or a server not started.
+    // the frame limit, a client not connected (or being disconnected, for
+    // instance for not reading) or a server not started.
     bool send(ClientId client, std::string_view bytes);
 
     uint16_t port() const { return port_; }

@@ -75,22 +75,22 @@ void ServerConnection::readAvailable() {
     if (!closed_) waitForData();
 }
 
-void ServerConnection::queue(std::string frame) {
+bool ServerConnection::queue(std::string frame) {
     std::lock_guard lock(writeMutex_);
-    if (writeClosed_) return;
+    if (writeClosed_) return false;
     if (!writing_ && waiting_.empty()) {
         ssize_t sent = ::send(socket_.native_handle(), frame.data(), frame.size(),
                               MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (sent == static_cast<ssize_t>(frame.size())) return;
+        if (sent == static_cast<ssize_t>(frame.size())) return true;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             closeSoon();
-            return;
+            return false;
         }
         if (sent > 0) frame.erase(0, static_cast<size_t>(sent));
     }
     if (waitingBytes_ + frame.size() > ERPCServer::kMaxQueuedBytesPerClient) {
         closeSoon();  // a client that does not read must not hold the server's memory
-        return;
+        return false;
     }
     waitingBytes_ += frame.size();
     waiting_.push_back(std::move(frame));
@@ -98,6 +98,7 @@ void ServerConnection::queue(std::string frame) {
         writing_ = true;
         asio::post(strand_, [self = shared_from_this()] { self->writeQueued(); });
     }
+    return true;
 }
 
 void ServerConnection::writeQueued() {
@@ -127,6 +128,9 @@ void ServerConnection::writeQueued() {
 }
 
 void ServerConnection::closeSoon() {
+    writeClosed_ = true;
+    waiting_.clear();
+    waitingBytes_ = 0;
     asio::post(strand_, [self = shared_from_this()] { self->close(); });
 }
 

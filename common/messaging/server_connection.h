@@ -33,9 +33,12 @@ public:
 
     // Raises Connected and starts reading.
     void open();
-    // Sends one framed message; closes the connection when the bytes waiting
-    // would pass the server's per-client limit.
-    void queue(std::string frame);
+    // Sends one framed message, or queues what the socket cannot take at
+    // once. Closes the connection when the bytes waiting would pass the
+    // server's per-client limit. False, nothing sent, once the connection is
+    // closed or marked for closing: from that moment every send is refused,
+    // although the strand closes the socket a moment later.
+    [[nodiscard]] bool queue(std::string frame);
 
 private:
     void waitForData();
@@ -44,6 +47,8 @@ private:
     void writeQueued();
     // On the strand: ends the connection once, raising Disconnected.
     void close();
+    // Marks the connection closed for writing and has the strand close it.
+    // The caller holds writeMutex_.
     void closeSoon();
 
     ERPCServer& server_;
@@ -54,7 +59,7 @@ private:
     bool closed_ = false;   // on the strand
 
     std::mutex writeMutex_;  // guards the members below and the descriptor's life
-    bool writeClosed_ = false;
+    bool writeClosed_ = false;         // closed or marked for closing
     bool writing_ = false;             // the strand is draining the queue
     std::vector<std::string> waiting_;  // frames, or their unsent tails
     size_t waitingBytes_ = 0;

@@ -9,6 +9,7 @@
 
 #include "server/event_log.h"
 #include "server/jukebox_server.h"
+#include "common/base/quit_signal_set.h"
 #include "server/app/quit_signals.h"
 #include "server/app/scheduler_clock.h"
 #include "server/server_options.h"
@@ -43,7 +44,7 @@ void raiseOpenFileLimit() {
 
 int runHeadless(int argc, char** argv, const ServerOptions& options) {
     raiseOpenFileLimit();
-    QuitSignals::blockInAllThreads();
+    vellora::blockQuitSignals();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
     QuitSignals quitSignals;

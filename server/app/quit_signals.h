@@ -1,29 +1,30 @@
 // QuitSignals: turns SIGINT and SIGTERM into an orderly quit of the Qt event
 // loop, so that the program ends through its normal shutdown path.
 //
-// blockInAllThreads() must run in main() before any thread starts, so that no
-// thread is interrupted by those signals; the watcher then reads them from a
-// signalfd on the main thread.
+// blockQuitSignals() (common/base/quit_signal_set.h) must run in main()
+// before any thread starts, so that no thread is interrupted by those
+// signals; the watcher then reads them from a signalfd on the main thread.
+//
+// Lives on the main thread.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
 #include <memory>
 
+#include "common/base/unique_fd.h"
+
 namespace vellora::server {
 
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
-    static void blockInAllThreads();
-
     // Calls QCoreApplication::quit() on the first SIGINT or SIGTERM.
     QuitSignals();
-    ~QuitSignals() override;
 
 private:
-    int fd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    UniqueFd fd_;
+    std::unique_ptr<QSocketNotifier> notifier_;  // after fd_: goes before the descriptor it watches
 };
 
 }  // namespace vellora::server

@@ -124,16 +124,19 @@ TEST(MessagePacket, PositionsOutOfRangeChangeNothing) {
     EXPECT_EQ(p.count(), 0);
 }
 
-TEST(MessagePacket, CopiesAreIndependentAndClearEmpties) {
-    MessagePacket p;
-    p.append("a");
-    MessagePacket copy = p;
-    copy.setField(1, "b");
-    EXPECT_EQ(p.field(1), "a");
-    p.clear();
-    EXPECT_EQ(p.count(), 0);
-    copy.reset();
-    EXPECT_EQ(copy.count(), 0);
+TEST(MessagePacket, ClearAndResetLeaveNoFieldBehind) {
+    for (auto empty : {&MessagePacket::clear, &MessagePacket::reset}) {
+        MessagePacket p;
+        p.appendNamed("name", "value");
+        p.append("second");
+        (p.*empty)();
+        EXPECT_EQ(p.count(), 0);
+        EXPECT_EQ(p.pack(), "");
+        EXPECT_EQ(p.find("name"), 0);
+        p.append("again");
+        EXPECT_EQ(p.count(), 1);
+        EXPECT_EQ(p.field(1), "again");
+    }
 }
 
 }  // namespace

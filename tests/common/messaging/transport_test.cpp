@@ -1,6 +1,7 @@
 // The transport over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -135,9 +136,15 @@ TEST_F(TransportTest, HundredClientsAtOnce) {
     for (int i = 0; i < kClients; ++i) clients.push_back(connectClient(clientEvents[size_t(i)]));
     ASSERT_TRUE(serverEvents.waitForCount(kConnected, kClients));
 
+    // Ids are handed out as connections are accepted, so connection order is
+    // ascending id order; every connected client is listed, once.
+    std::vector<ClientId> connected;
+    for (const auto& e : serverEvents.snapshot()) {
+        if (e.kind == kConnected) connected.push_back(e.client);
+    }
+    std::sort(connected.begin(), connected.end());
     std::vector<ClientId> ids = server.clients();
-    ASSERT_EQ(ids.size(), size_t(kClients));
-    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));  // connection order
+    EXPECT_EQ(ids, connected);
 
     for (int i = 0; i < kClients; ++i) {
         for (int k = 0; k < 10; ++k) clients[size_t(i)]->send("c" + std::to_string(i));
@@ -215,10 +222,13 @@ TEST_F(TransportTest, ClientThatDoesNotReadIsDisconnected) {
     std::string big(kMaxFrameLength, 'b');
     // 4 MiB of waiting messages are allowed, a little more is not; the kernel
     // buffers take some, so send until the server gives the client up.
+    // The send that passes the limit is refused at once, and so is every
+    // send after it, although the connection closes a moment later.
     int sent = 0;
     while (server.send(id, big) && sent < 64) ++sent;
-    ASSERT_TRUE(serverEvents.waitForCount(kDisconnected, 1));
     EXPECT_LT(sent, 64);
+    EXPECT_FALSE(server.send(id, "x"));
+    ASSERT_TRUE(serverEvents.waitForCount(kDisconnected, 1));
 }
 
 TEST_F(TransportTest, StopWithClientsConnected) {
