@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <unistd.h>
-
 #include <asio/io_context.hpp>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <asio/ip/tcp.hpp>
+#include <map>
 
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
@@ -17,6 +13,7 @@
 #include "common/text/system_texts.h"
 #include "tests/support/child_process.h"
 #include "tests/support/media_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_audio.h"
 
 namespace vellora {
@@ -49,21 +46,26 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
     messaging::ERPCClient first, second;
     ASSERT_TRUE(first.connect(port, "127.0.0.1", [](const messaging::ClientEvent&) {}));
     ASSERT_TRUE(second.connect(port, "", [](const messaging::ClientEvent&) {}));  // this machine
-    first.send(request("晴天", "http://music.example/1.mp3"));
-    auto line = server.waitForLine("queued\t", 10s);
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "queued\t1\t1\t晴天\thttp://music.example/1.mp3");
-
-    // A line break or tab in a title cannot forge a line or a field.
-    second.send("not a packet at all");
-    second.send(request("tab\tand\nnewline", "http://x/2"));
-    line = server.waitForLine("queued\t", 10s);
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "queued\t2\t2\ttab and newline\thttp://x/2");
-    first.send(request("again", "http://x/3"));
-    line = server.waitForLine("queued\t", 10s);
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, "queued\t3\t1\tagain\thttp://x/3");
+    // Each step: who sends which messages, and the line the server then logs.
+    struct Step {
+        messaging::ERPCClient& sender;
+        std::vector<std::string> messages;
+        std::string logged;
+    } steps[] = {
+        {first,
+         {request("晴天", "http://music.example/1.mp3")},
+         "queued\t1\t1\t晴天\thttp://music.example/1.mp3"},
+        // Junk is dropped; a line break or tab in a title cannot forge a line
+        // or a field.
+        {second,
+         {"not a packet at all", request("tab\tand\nnewline", "http://x/2")},
+         "queued\t2\t2\ttab and newline\thttp://x/2"},
+        {first, {request("again", "http://x/3")}, "queued\t3\t1\tagain\thttp://x/3"},
+    };
+    for (Step& step : steps) {
+        for (const std::string& message : step.messages) ASSERT_TRUE(step.sender.send(message));
+        EXPECT_EQ(server.waitForLine("queued\t", 10s), step.logged);
+    }
 
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
@@ -98,8 +100,8 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
 
     messaging::ERPCClient client;
     ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
-    client.send(request("第一首", media.url("/one.wav")));
-    client.send(request("two", media.url("/two.wav")));
+    ASSERT_TRUE(client.send(request("第一首", media.url("/one.wav"))));
+    ASSERT_TRUE(client.send(request("two", media.url("/two.wav"))));
 
     for (auto& watcher : watchers) {
         auto lines = linesUntil(*watcher, "当前播放\ttwo");
@@ -148,14 +150,12 @@ std::string runCli(const std::vector<std::string>& args) {
 // A listener's whole path: search the server's library, request what was
 // found, hear it announced.
 TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
-    std::filesystem::path music = std::filesystem::temp_directory_path() /
-                                  ("vellora-library-" + std::to_string(getpid()));
-    std::filesystem::create_directories(music / "nested");
+    testing::TempFolder music;
     for (const char* name : {"周杰伦 - 晴天.wav", "nested/Band - Other Song.wav"}) {
-        std::ofstream(music / name, std::ios::binary) << testing::makeWav(3.5);
+        music.write(name, testing::makeWav(3.5));
     }
     ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null",
-                                       "--library", music.string(), "--library-port", "0"});
+                                       "--library", music.path().string(), "--library-port", "0"});
     auto lines = linesStartingWith(server, {"listening\t", "library\t", "indexed\t"});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines["indexed\t"].rfind("indexed\t2\t", 0), 0u) << lines["indexed\t"];
@@ -185,7 +185,6 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     EXPECT_EQ(*announced, "当前播放\t晴天");
     EXPECT_EQ(server.waitForLine("started\t", 10s), "started\t晴天");
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
-    std::filesystem::remove_all(music);
 }
 
 TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
@@ -201,27 +200,21 @@ TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
     asio::io_context io;
     asio::ip::tcp::acceptor taken(io, {asio::ip::address_v4::any(), 0});
     std::string port = std::to_string(taken.local_endpoint().port());
-    {
-        ChildProcess server(serverBinary, {"--headless", "--port", port}, true);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+        int status;
+    } cases[] = {
+        {{"--headless", "--port", port}, "cannot listen on port " + port, 1},
+        {{"--headless", "--port", "0", "--library", "/no/such/folder"}, "music library", 1},
+        {{"--headless", "--port", "http"}, "--port", 2},
+    };
+    for (const Case& c : cases) {
+        ChildProcess server(serverBinary, c.args, true);
         auto error = server.readLine(10s);
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find("cannot listen on port " + port), std::string::npos) << *error;
-        EXPECT_EQ(server.wait(10s), 1);
-    }
-    {
-        ChildProcess server(serverBinary,
-                            {"--headless", "--port", "0", "--library", "/no/such/folder"}, true);
-        auto error = server.readLine(10s);
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find("music library"), std::string::npos) << *error;
-        EXPECT_EQ(server.wait(10s), 1);
-    }
-    {
-        ChildProcess server(serverBinary, {"--headless", "--port", "http"}, true);
-        auto error = server.readLine(10s);
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->find("--port"), std::string::npos) << *error;
-        EXPECT_EQ(server.wait(10s), 2);
+        ASSERT_TRUE(error) << c.says;
+        EXPECT_NE(error->find(c.says), std::string::npos) << *error;
+        EXPECT_EQ(server.wait(10s), c.status) << c.says;
     }
 }
 

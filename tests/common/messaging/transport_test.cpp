@@ -312,6 +312,27 @@ TEST_F(TransportTest, ClientSendRulesAndFailures) {
     EXPECT_FALSE(client.send("after close"));
 }
 
+TEST_F(TransportTest, ClientCloseLetsEveryQueuedMessageGoOut) {
+    // More than the socket buffers hold, so close() finds most of it still
+    // queued: a request sent just before the program ends must not be lost.
+    constexpr size_t kMessages = 16;
+    Recorder events;
+    auto client = connectClient(events);
+    for (size_t i = 0; i < kMessages; ++i) {
+        ASSERT_TRUE(client->send(std::string(512 * 1024, static_cast<char>('a' + i))));
+    }
+    client->close();
+    ASSERT_TRUE(serverEvents.waitForCount(kDisconnected, 1));
+    std::vector<std::string> received;
+    for (const auto& e : serverEvents.snapshot()) {
+        if (e.kind == kData) received.push_back(e.data);
+    }
+    ASSERT_EQ(received.size(), kMessages);
+    for (size_t i = 0; i < kMessages; ++i) {
+        EXPECT_EQ(received[i], std::string(512 * 1024, static_cast<char>('a' + i))) << i;
+    }
+}
+
 TEST_F(TransportTest, ServerStartAndLimitRules) {
     EXPECT_FALSE(server.start(0, nullptr));  // started already
     EXPECT_FALSE(server.setThreadLimits(10, 50));

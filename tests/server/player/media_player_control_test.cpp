@@ -26,6 +26,10 @@ protected:
     }
 
     testing::MediaServer media{{{"/song.wav", testing::makeWav(2.5)}}};
+    // A playlist could point anywhere, a local file included: none is
+    // played, not even one that names a song the player would play.
+    testing::MediaServer playlists{{{"/local.m3u", "#EXTM3U\n/etc/passwd\n"},
+                                    {"/web.m3u", "#EXTM3U\n" + media.url("/song.wav") + "\n"}}};
     MediaPlayerControl player;
     PlayerPump pump{player};
     std::vector<std::pair<std::string, Reason>> ended;
@@ -78,12 +82,20 @@ TEST_F(MediaPlayerControlTest, AddressesThatCannotPlayReadStoppedQuickly) {
         {"ftp://127.0.0.1/a.mp3", Reason::Refused},
         {media.url("/missing.wav"), Reason::Failed},
         {"http://127.0.0.1:1/refused.wav", Reason::Failed},
+        {playlists.url("/local.m3u"), Reason::Failed},
+        {playlists.url("/web.m3u"), Reason::Failed},
     };
     for (const Case& c : cases) {
         ended.clear();
         player.url(c.url);
-        ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s))
+        bool played = false;
+        ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s,
+                                   [&] { played |= player.playState() == PlayState::Playing; }))
             << c.url;
+        EXPECT_FALSE(played) << c.url;
+        // Give a playlist's entry the time it would need to start.
+        pump.pumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(player.playState(), PlayState::Stopped) << c.url;
         ASSERT_EQ(ended.size(), 1u) << c.url;
         EXPECT_EQ(ended[0].second, c.reason) << c.url;
     }
