@@ -24,7 +24,7 @@
 
 #include "library/library_scanner.h"
 #include "library/library_service.h"
-#include "library/tone_wav.h"
+#include "library/demo/tone_wav.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ void generate(const fs::path& root, int files) {
         fs::path file = folder / (tagged ? "track-" + std::to_string(i) + ".wav"
                                          : artist + " - " + title + ".wav");
         vellora::library::Tone tone{0.01, {440.0}, tagged ? title : "", tagged ? artist : ""};
-        if (!vellora::library::writeToneWav(file, tone)) {
-            std::fprintf(stderr, "library_load: cannot write %s\n", file.c_str());
+        if (vellora::Status written = vellora::library::writeToneWav(file, tone); !written) {
+            std::fprintf(stderr, "library_load: %s\n", written.error().c_str());
             std::exit(1);
         }
         if (i % 10 == 0) {

@@ -16,14 +16,15 @@
 #include <cstdio>
 #include <string>
 
-#include "common/search/gbk_utf16.h"
 #include "common/search/regex_matcher.h"
 #include "common/search/song_reply.h"
-#include "common/search/text_encoding.h"
+#include "common/search/unescape_text.h"
+#include "common/text/gbk_utf16.h"
 
 namespace {
 
 using namespace vellora::search;
+using vellora::text::toUtf16;
 
 std::string makeReply(size_t bytes) {
     static constexpr const char* kTitles[] = {R"(\u6674\u5929)", R"(\u7a3b\u9999)",

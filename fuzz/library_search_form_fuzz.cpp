@@ -8,18 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/utf8.h"
 #include "library/json_text.h"
 #include "library/search_form.h"
-#include "library/text_decoding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vellora::library;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    std::string error;
-    auto form = parseSearchForm(bytes, error);
-    if (form && (!isValidUtf8(form->input) || form->page < 1)) std::abort();
-    if (!form && error.empty()) std::abort();
+    vellora::Result<SearchForm> form = parseSearchForm(bytes);
+    if (form && (!vellora::text::isValidUtf8(form->input) || form->page < 1)) std::abort();
+    if (!form && form.error().empty()) std::abort();
 
     std::string json;
     appendJsonString(json, bytes);

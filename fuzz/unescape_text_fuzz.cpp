@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/search/text_encoding.h"
+#include "common/search/unescape_text.h"
 #include "common/text/gbk_codec.h"
 
 namespace {

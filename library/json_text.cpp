@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "library/text_decoding.h"
+#include "common/text/utf8.h"
 
 namespace vellora::library {
 namespace {
@@ -18,13 +18,11 @@ void appendUnitEscape(std::string& out, char32_t unit) {
 void appendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
     while (!utf8.empty()) {
-        char32_t c = 0;
-        size_t length = decodeUtf8Character(utf8, c);
-        if (length == 0) {
-            c = 0xFFFD;
-            length = 1;
-        }
-        utf8.remove_prefix(length);
+        // A byte of no character stands for one U+FFFD.
+        text::Utf8Character character =
+            text::decodeUtf8Character(utf8).value_or(text::Utf8Character{0xFFFD, 1});
+        char32_t c = character.codePoint;
+        utf8.remove_prefix(character.length);
         switch (c) {
             case '/':
                 out += "\\/";

@@ -202,9 +202,8 @@ std::shared_ptr<const SongIndex> LibraryService::waitForIndex() {
 
 void LibraryService::answerSearch(const httplib::Request& request, httplib::Response& response) {
     rangesOf(request).clear();  // a search reply is always sent whole
-    std::string error;
-    std::optional<SearchForm> form = parseSearchForm(request.body, error);
-    if (!form) return answerText(response, 400, "malformed search form: " + error);
+    Result<SearchForm> form = parseSearchForm(request.body);
+    if (!form) return answerText(response, 400, "malformed search form: " + form.error());
     std::shared_ptr<const SongIndex> index = waitForIndex();
     if (!index) return answerText(response, 503, "the music library is not indexed yet");
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "library/demo_library.h"
+#include "library/demo/demo_library.h"
 #include "library/library_service.h"
 
 using vellora::library::LibraryService;
@@ -83,9 +83,9 @@ int main(int argc, char** argv) {
     if (!folder) return usageError("which music folder?");
 
     if (makeDemo) {
-        std::string error;
-        if (!vellora::library::writeDemoLibrary(*folder, error)) {
-            std::fprintf(stderr, "vellora-library: %s\n", error.c_str());
+        vellora::Status written = vellora::library::writeDemoLibrary(*folder);
+        if (!written) {
+            std::fprintf(stderr, "vellora-library: %s\n", written.error().c_str());
             return 1;
         }
         return 0;

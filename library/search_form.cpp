@@ -1,18 +1,13 @@
 #include "library/search_form.h"
 
 #include <charconv>
+#include <optional>
 
-#include "library/text_decoding.h"
+#include "common/text/hex_digit.h"
+#include "common/text/utf8.h"
 
 namespace vellora::library {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::string> percentDecode(std::string_view encoded) {
     std::string out;
@@ -25,8 +20,8 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
             out += c;
         } else {
             if (i + 2 >= encoded.size()) return std::nullopt;
-            int high = hexValue(encoded[i + 1]);
-            int low = hexValue(encoded[i + 2]);
+            int high = text::hexDigitValue(encoded[i + 1]);
+            int low = text::hexDigitValue(encoded[i + 2]);
             if (high < 0 || low < 0) return std::nullopt;
             out += static_cast<char>(high << 4 | low);
             i += 2;
@@ -37,7 +32,7 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
 
 }  // namespace
 
-std::optional<SearchForm> parseSearchForm(std::string_view body, std::string& error) {
+Result<SearchForm> parseSearchForm(std::string_view body) {
     SearchForm form;
     bool seenInput = false, seenFilter = false, seenType = false, seenPage = false;
     while (!body.empty()) {
@@ -51,10 +46,7 @@ std::optional<SearchForm> parseSearchForm(std::string_view body, std::string& er
             equals == std::string_view::npos ? std::string_view() : field.substr(equals + 1);
         auto name = percentDecode(field.substr(0, equals));
         auto value = percentDecode(encodedValue);
-        if (!name || !value) {
-            error = "a field has a broken %-escape";
-            return std::nullopt;
-        }
+        if (!name || !value) return Error{"a field has a broken %-escape"};
 
         std::string* target = nullptr;
         bool* seen = nullptr;
@@ -69,14 +61,8 @@ std::optional<SearchForm> parseSearchForm(std::string_view body, std::string& er
         } else {
             continue;
         }
-        if (!isValidUtf8(*value)) {
-            error = "field '" + *name + "' is not UTF-8";
-            return std::nullopt;
-        }
-        if (*seen) {
-            error = "field '" + *name + "' comes twice";
-            return std::nullopt;
-        }
+        if (!text::isValidUtf8(*value)) return Error{"field '" + *name + "' is not UTF-8"};
+        if (*seen) return Error{"field '" + *name + "' comes twice"};
         *seen = true;
         if (target) {
             *target = std::move(*value);
@@ -86,14 +72,10 @@ std::optional<SearchForm> parseSearchForm(std::string_view body, std::string& er
         const char* last = first + value->size();
         auto [stop, problem] = std::from_chars(first, last, form.page);
         if (problem != std::errc() || stop != last || form.page < 1) {
-            error = "page must be a whole number from 1 to 2147483647";
-            return std::nullopt;
+            return Error{"page must be a whole number from 1 to 2147483647"};
         }
     }
-    if (!seenInput) {
-        error = "the form has no input field";
-        return std::nullopt;
-    }
+    if (!seenInput) return Error{"the form has no input field"};
     return form;
 }
 

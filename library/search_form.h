@@ -5,9 +5,10 @@
 // Pure functions; thread-safe.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/base/result.h"
 
 namespace vellora::library {
 
@@ -20,10 +21,10 @@ struct SearchForm {
 
 // Reads a urlencoded form body. Fields are separated by "&", name from value
 // by the first "="; "%XX" is a byte and "+" a space. Fields of other names
-// are ignored. Malformed, with `error` set, when: a "%" is not followed by
+// are ignored. An error that says what is wrong when: a "%" is not followed by
 // two hexadecimal digits, a value is not valid UTF-8, "input" is missing,
 // a known field comes twice, or "page" is not a whole number from 1 to
 // 2147483647 (a missing page is page 1).
-std::optional<SearchForm> parseSearchForm(std::string_view body, std::string& error);
+Result<SearchForm> parseSearchForm(std::string_view body);
 
 }  // namespace vellora::library

@@ -8,10 +8,15 @@
 #include <mutex>
 #include <vector>
 
-#include "common/search/gbk_utf16.h"
+#include "common/text/gbk_utf16.h"
 
 namespace vellora::search {
 namespace {
+
+using text::toGbk;
+using text::toUtf16;
+using text::utf16ByteOffsets;
+using text::writeUtf16;
 
 struct CodeFree {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }

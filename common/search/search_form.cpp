@@ -1,6 +1,6 @@
 #include "common/search/search_form.h"
 
-#include "common/search/text_encoding.h"
+#include "common/search/form_encoding.h"
 #include "common/text/system_texts.h"
 
 namespace vellora::search {

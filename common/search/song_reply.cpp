@@ -8,7 +8,7 @@
 #endif
 
 #include "common/search/regex_matcher.h"
-#include "common/search/text_encoding.h"
+#include "common/search/unescape_text.h"
 #include "common/text/gbk_text.h"
 
 namespace vellora::search {

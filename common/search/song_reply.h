@@ -3,7 +3,7 @@
 // The reply is JSON-like text (GBK bytes, never decoded) holding song
 // objects whose fields "title", "author", "lrc", "url" and "pic" come in
 // that order, as kReplyPattern spells out. Each match of the pattern is one
-// song; its five groups, unescaped (text_encoding.h), fill a row's title,
+// song; its five groups, unescaped (unescape_text.h), fill a row's title,
 // singer, lyrics, address and picture.
 //
 // Pure functions; thread-safe.

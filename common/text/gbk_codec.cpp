@@ -3,31 +3,9 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include <memory>
-#include <stdexcept>
+#include "common/text/icu_converter.h"
 
 namespace vellora::text {
-namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-// ICU converters carry conversion state and must not be shared between
-// threads, so each thread opens its own once.
-UConverter& gbkConverter() {
-    thread_local ConverterPtr converter = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        ConverterPtr c(ucnv_open("windows-936", &status));
-        if (U_FAILURE(status)) throw std::runtime_error("ICU has no windows-936 converter");
-        ucnv_setSubstChars(c.get(), "?", 1, &status);
-        return c;
-    }();
-    return *converter;
-}
-
-}  // namespace
 
 std::u16string gbkToUtf16(std::string_view gbk) {
     if (gbk.empty()) return {};

@@ -7,7 +7,10 @@
 // cannot hold becomes "?"; a byte sequence that is not valid GBK (or UTF-8)
 // decodes to U+FFFD.
 //
-// Thread-safe: every thread uses converters of its own.
+// The conversions go through the thread's ICU converter (icu_converter.h),
+// so an ICU without windows-936 ends the process on first use.
+//
+// Thread-safe: every thread uses a converter of its own.
 #pragma once
 
 #include <string>

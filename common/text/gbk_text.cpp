@@ -47,6 +47,17 @@ std::string mapAsciiLetters(std::string_view text, Change change) {
 
 }  // namespace
 
+bool isValidGbk(std::string_view bytes) noexcept {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) continue;
+        if (!isLeadByte(b) || i + 1 >= bytes.size()) return false;
+        auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    }
+    return true;
+}
+
 std::string_view untilNul(std::string_view bytes) {
     size_t nul = bytes.find('\0');
     return nul == std::string_view::npos ? bytes : bytes.substr(0, nul);

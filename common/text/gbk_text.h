@@ -18,6 +18,11 @@ namespace vellora::text {
 // Whether the byte opens a two-byte character.
 inline bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// Whether the bytes are well-formed GBK: ASCII characters, and lead bytes
+// each followed by a second byte from 0x40 to 0xFE other than 0x7F. A lone
+// byte 0x80 or 0xFF is refused.
+[[nodiscard]] bool isValidGbk(std::string_view bytes) noexcept;
+
 // The text up to (not including) its first zero byte, or the whole of it.
 std::string_view untilNul(std::string_view bytes);
 

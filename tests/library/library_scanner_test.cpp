@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "library/demo_library.h"
+#include "library/demo/demo_library.h"
+#include "library/demo/tone_wav.h"
 #include "library/lyrics_file.h"
-#include "library/tone_wav.h"
 #include "tests/support/temp_folder.h"
 
 namespace vellora::library {
@@ -129,8 +129,8 @@ TEST(LibraryScanner, FailsOrStopsWithoutAnIndex) {
 
 TEST(DemoLibrary, IndexesWithChineseAndLatinNamesAndLyrics) {
     TempFolder folder;
-    std::string error;
-    ASSERT_TRUE(writeDemoLibrary(folder.path() / "demo", error)) << error;
+    Status written = writeDemoLibrary(folder.path() / "demo");
+    ASSERT_TRUE(written) << written.error();
     auto index = scan(folder.path() / "demo");
     ASSERT_TRUE(index);
     std::map<std::string, Seen> songs = seen(*index);

@@ -7,13 +7,16 @@
 #include <regex>
 #include <thread>
 
-#include "library/tone_wav.h"
+#include "library/demo/tone_wav.h"
+#include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 
 namespace vellora::library {
 namespace {
 
+using vellora::testing::fillerTitles;
 using vellora::testing::TempFolder;
+using vellora::testing::writeFillerSongs;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -52,10 +55,8 @@ class LibraryServiceTest : public ::testing::Test {
         folder_.write("track01.lrc", "[00:01.00]\xE6\x99\xA8\xE5\x85\x89");
         writeTone("The Lanterns - Morning Tide.wav", "", "");
         writeTone("nested/Evening Tide.wav", "Evening Tide", "The Lanterns");
-        for (int i = 0; i < 25; ++i) {
-            writeTone("many/" + std::to_string(i) + ".wav", "Filler " + std::to_string(100 + i),
-                      "Many");
-        }
+        Status fillers = writeFillerSongs(folder_.path());
+        ASSERT_TRUE(fillers) << fillers.error();
         service_.setRescanInterval(50ms);
         service_.setIndexListener([this](const LibraryService::IndexReport& report) {
             std::lock_guard lock(mutex_);
@@ -128,9 +129,7 @@ TEST_F(LibraryServiceTest, PagesTwentyFiveSongsAsTenTenFiveThenNone) {
         EXPECT_EQ(titles.size(), std::vector<size_t>({10, 10, 5, 0})[page - 1]) << page;
         all.insert(all.end(), titles.begin(), titles.end());
     }
-    std::vector<std::string> expected;
-    for (int i = 0; i < 25; ++i) expected.push_back("Filler " + std::to_string(100 + i));
-    EXPECT_EQ(all, expected);
+    EXPECT_EQ(all, fillerTitles());
     EXPECT_EQ(titlesOf(searchReply("")).size(), 10u);  // empty input lists the library
 }
 

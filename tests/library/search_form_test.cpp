@@ -21,9 +21,8 @@ TEST(SearchForm, ReadsTheFormTheSearchPosts) {
         {"input", "", "", 1},                           // a name without "="
     };
     for (const Case& c : cases) {
-        std::string error;
-        auto form = parseSearchForm(c.body, error);
-        ASSERT_TRUE(form) << c.body << ": " << error;
+        Result<SearchForm> form = parseSearchForm(c.body);
+        ASSERT_TRUE(form) << c.body << ": " << form.error();
         EXPECT_EQ(form->input, c.input) << c.body;
         EXPECT_EQ(form->type, c.type) << c.body;
         EXPECT_EQ(form->page, c.page) << c.body;
@@ -46,9 +45,9 @@ TEST(SearchForm, RefusesMalformedForms) {
         "",                            //
     };
     for (const char* body : bodies) {
-        std::string error;
-        EXPECT_FALSE(parseSearchForm(body, error)) << body;
-        EXPECT_FALSE(error.empty()) << body;
+        Result<SearchForm> form = parseSearchForm(body);
+        ASSERT_FALSE(form) << body;
+        EXPECT_FALSE(form.error().empty()) << body;
     }
 }
 

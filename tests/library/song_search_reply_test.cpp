@@ -10,7 +10,8 @@
 #include "common/search/song_search.h"
 #include "common/text/gbk_codec.h"
 #include "library/library_service.h"
-#include "library/tone_wav.h"
+#include "library/demo/tone_wav.h"
+#include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 
 namespace vellora::library {
@@ -35,10 +36,8 @@ class SongSearchReplyTest : public ::testing::Test {
         // Texts that a careless reply would let the search misread.
         writeTone("odd/1.wav", "Null, Void", "The \"Quoted\" Band");
         writeTone("odd/2.wav", "100%41 back\\u0041slash", "Zoë");
-        for (int i = 0; i < 25; ++i) {
-            writeTone("many/" + std::to_string(i) + ".wav", "Filler " + std::to_string(100 + i),
-                      "Many");
-        }
+        Status fillers = vellora::testing::writeFillerSongs(folder_.path());
+        ASSERT_TRUE(fillers) << fillers.error();
         ASSERT_TRUE(service_.start(folder_.path(), "127.0.0.1", 0)) << service_.errorText();
     }
 
@@ -106,9 +105,10 @@ TEST_F(SongSearchReplyTest, PagesAppendUntilTheLibraryEnds) {
     std::vector<SongRow> rows = search("filler", 3);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(search("filler", 4).size(), 25u);  // an empty page adds nothing
+    std::vector<std::string> titles = vellora::testing::fillerTitles();
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].number, std::to_string(i + 1));
-        EXPECT_EQ(rows[i].title, "Filler " + std::to_string(100 + i));
+        EXPECT_EQ(rows[i].title, titles[i]);
     }
 }
 

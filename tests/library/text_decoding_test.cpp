@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text/utf8.h"
+
 namespace vellora::library {
 namespace {
 
@@ -22,7 +24,7 @@ TEST(TextDecoding, NamesBecomeUtf8) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeName(c.bytes), c.utf8) << c.bytes;
-        EXPECT_TRUE(isValidUtf8(decodeName(c.bytes)));
+        EXPECT_TRUE(text::isValidUtf8(decodeName(c.bytes)));
     }
 }
 

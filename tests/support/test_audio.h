@@ -1,4 +1,5 @@
-// Audio for tests: a mono 16-bit PCM WAV file of a sine tone, made in memory.
+// Audio for tests: a mono 16-bit PCM WAV file of a 440 Hz tone, made in
+// memory by the project's one WAV writer (library/demo/tone_wav.h).
 #pragma once
 
 #include <string>

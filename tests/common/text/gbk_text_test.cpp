@@ -7,6 +7,25 @@ namespace {
 
 using Pieces = std::vector<std::string>;
 
+TEST(IsValidGbk, LeadBytesNeedASecondByteInRange) {
+    struct Case {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"plain", true},
+        {"\xB3\xBF\xB9\xE2", true},  // two characters
+        {"\x81\x40\xFE\xFE", true},  // the ends of the ranges
+        {"\xB3", false},                // cut short
+        {"\xB3\x3F", false},           // second byte below 0x40
+        {"\xB3\x7F", false},
+        {"\xB3\xFF", false},
+        {"\x80", false},
+        {"\xFF\x40", false},
+        {"", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isValidGbk(c.bytes), c.valid) << c.bytes;
+}
+
 TEST(FindText, NeverMatchesOnASecondByte) {
     // "\xB0\xA1" is one character whose second byte equals the lead byte of
     // "\xA1\xA1"; neither that byte nor a letter-valued second byte may match.

@@ -7,12 +7,13 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "common/base/result.h"
 
 namespace vellora::library {
 
 // Creates `folder` when needed and writes the tracks into it, replacing
-// files of the same names. False with `error` set on failure.
-bool writeDemoLibrary(const std::filesystem::path& folder, std::string& error);
+// files of the same names. An error names the file that could not be written.
+[[nodiscard]] Status writeDemoLibrary(const std::filesystem::path& folder);
 
 }  // namespace vellora::library

@@ -4,9 +4,9 @@
 // \uXXXX escapes), and it is cut into a quarter of a million short fields
 // per 10 MB. Widening or narrowing an ASCII run directly is many times
 // faster than a converter call, so these functions do that for the ASCII
-// run that starts a text and hand only the rest to the text layer's ICU
-// conversion (common/text/gbk_codec.h). The results are exactly those of
-// the text layer: code page 936 maps ASCII onto itself.
+// run that starts a text and hand only the rest to the ICU conversion of
+// gbk_codec.h. The results are exactly those of gbkToUtf16 and utf16ToGbk:
+// code page 936 maps ASCII onto itself.
 //
 // Pure functions; thread-safe.
 #pragma once
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vellora::search {
+namespace vellora::text {
 
 // Writes the UTF-16 form of `gbk` to `out`, which has room for gbk.size()
 // units (a character never yields more than one unit per byte); returns the
@@ -40,4 +40,4 @@ int writeGbkUnit(char16_t unit, char* out);
 // gbk.size().
 std::vector<int32_t> utf16ByteOffsets(std::string_view gbk);
 
-}  // namespace vellora::search
+}  // namespace vellora::text

@@ -1,11 +1,12 @@
-#include "library/demo_library.h"
+#include "library/demo/demo_library.h"
 
 #include <fstream>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "library/tone_wav.h"
+#include "library/demo/tone_wav.h"
 
 namespace vellora::library {
 namespace {
@@ -44,24 +45,22 @@ std::filesystem::path pathOf(const std::filesystem::path& folder, std::string_vi
 
 }  // namespace
 
-bool writeDemoLibrary(const std::filesystem::path& folder, std::string& error) {
+Status writeDemoLibrary(const std::filesystem::path& folder) {
     for (const DemoTrack& track : demoTracks()) {
         std::filesystem::path file = pathOf(folder, track.fileName);
         std::error_code folderError;
         std::filesystem::create_directories(file.parent_path(), folderError);
-        if (folderError || !writeToneWav(file, track.tone)) {
-            error = "cannot write " + file.string();
-            return false;
+        if (folderError) {
+            return Error{"cannot create " + file.parent_path().string() + ": " +
+                         folderError.message()};
         }
+        if (Status written = writeToneWav(file, track.tone); !written) return written;
     }
     std::filesystem::path lyrics = pathOf(folder, kLyricsFile);
     std::ofstream out(lyrics, std::ios::binary | std::ios::trunc);
     out.write(kLyrics.data(), static_cast<std::streamsize>(kLyrics.size()));
-    if (!out.flush()) {
-        error = "cannot write " + lyrics.string();
-        return false;
-    }
-    return true;
+    if (!out.flush()) return Error{"cannot write " + lyrics.string()};
+    return {};
 }
 
 }  // namespace vellora::library

@@ -1,40 +1,28 @@
-#include "common/search/text_encoding.h"
+#include "common/search/unescape_text.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
-#include "common/search/gbk_utf16.h"
-#include "common/text/gbk_codec.h"
-#include "common/text/gbk_text.h"
+#include "common/text/gbk_utf16.h"
+#include "common/text/hex_digit.h"
 
 namespace vellora::search {
 namespace {
 
+using text::appendGbk;
+using text::appendUtf16;
+using text::toGbk;
+using text::writeGbkUnit;
+
 constexpr char16_t kRightSingleQuote = u'\u2019';  // GBK A1 AF
 constexpr std::u16string_view kLineBreakMarker = u"{$}";
-
-// The value of a hexadecimal digit, or -1.
-int hexValue(char16_t c) {
-    static constexpr auto kDigits = [] {
-        std::array<int8_t, 128> digits{};
-        digits.fill(-1);
-        for (int i = 0; i < 10; ++i) digits['0' + i] = static_cast<int8_t>(i);
-        for (int i = 0; i < 6; ++i) {
-            digits['a' + i] = static_cast<int8_t>(10 + i);
-            digits['A' + i] = static_cast<int8_t>(10 + i);
-        }
-        return digits;
-    }();
-    return c < 128 ? kDigits[c] : -1;
-}
 
 // The value of `count` hexadecimal digits at `at`, or -1.
 int hexNumber(std::u16string_view text, size_t at, size_t count) {
     if (at + count > text.size()) return -1;
     int value = 0;
     for (size_t i = at; i < at + count; ++i) {
-        int digit = hexValue(text[i]);
+        int digit = text::hexDigitValue(text[i]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }
@@ -321,88 +309,7 @@ const std::string* resolveField(std::u16string_view field) {
     return &result;
 }
 
-// Replaces occurrences of `pair.find` in `text`, from byte index `from` on.
-std::string replacePair(std::string_view text, const Replacement& pair,
-                        const ReplaceOptions& options) {
-    if (pair.find.empty()) return std::string(text);
-    size_t from = options.start > 1 ? static_cast<size_t>(options.start - 1) : 0;
-    size_t pos = 0;
-    while (pos < from && pos < text.size()) {
-        pos += text::isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2
-                                                                                                : 1;
-    }
-    std::string out(text.substr(0, pos));
-    for (int left = options.count; left != 0; --left) {
-        // findText on the rest: each search walks only up to its own match.
-        int at = text::findText(text.substr(pos), pair.find, 1, !options.caseSensitive);
-        if (at == 0) break;
-        size_t hit = pos + static_cast<size_t>(at - 1);
-        out.append(text.substr(pos, hit - pos)).append(pair.with);
-        pos = hit + pair.find.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
-
-std::u16string decodeUtf16le(std::string_view bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          static_cast<unsigned char>(bytes[i + 1]) << 8);
-        if (unit == 0) break;
-        units += unit;
-    }
-    return units;
-}
-
 }  // namespace
-
-std::string urlEncode(std::string_view text, bool keepSafe, bool toUtf8) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string utf8 = toUtf8 ? text::gbkToUtf8(text) : std::string();
-    std::string_view bytes = toUtf8 ? std::string_view(utf8) : text;
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        bool safe = (b >= 0x2C && b <= 0x39) || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-        if (keepSafe && safe) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        }
-    }
-    return out;
-}
-
-std::string toUnicode(std::string_view text, CodePage codePage) {
-    std::string_view untilZero = text::untilNul(text);
-    std::u16string units =
-        codePage == CodePage::Gbk ? toUtf16(untilZero) : text::utf8ToUtf16(untilZero);
-    std::string bytes;
-    bytes.reserve(units.size() * 2 + 2);
-    for (char16_t unit : units) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    bytes.append(2, '\0');
-    return bytes;
-}
-
-std::string fromUnicode(std::string_view utf16le, CodePage codePage) {
-    std::u16string units = decodeUtf16le(utf16le);
-    return codePage == CodePage::Gbk ? toGbk(units) : text::utf16ToUtf8(units);
-}
-
-std::string replaceMany(std::string_view text, std::initializer_list<Replacement> pairs,
-                        const ReplaceOptions& options) {
-    std::string current(text);
-    for (const Replacement& pair : pairs) current = replacePair(current, pair, options);
-    return current;
-}
 
 std::string unescapeText(std::string_view text) {
     // Nothing to resolve (GBK bytes, so any backslash byte or a byte of the
@@ -420,11 +327,6 @@ std::string unescapeText(std::string_view text) {
 std::string unescapeUtf16(std::u16string_view field) {
     const std::string* resolved = resolveField(field);
     return resolved ? *resolved : toGbk(field);
-}
-
-std::string unicodeBytesToText(std::string_view bytes) {
-    if (bytes.substr(0, 2) == "\xFF\xFE") bytes.remove_prefix(2);
-    return fromUnicode(bytes, CodePage::Gbk);
 }
 
 }  // namespace vellora::search

@@ -1,4 +1,4 @@
-#include "common/search/gbk_utf16.h"
+#include "common/text/gbk_utf16.h"
 
 #include <unicode/ucnv.h>
 
@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "common/text/gbk_codec.h"
+#include "common/text/icu_converter.h"
 
-namespace vellora::search {
+namespace vellora::text {
 namespace {
 
 // Length of the ASCII run at the start of `text`.
@@ -25,19 +26,6 @@ size_t asciiPrefix(std::u16string_view text) {
     }
     while (i < text.size() && text[i] < 0x80) ++i;
     return i;
-}
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter openGbk() {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open("windows-936", &status));
-    if (U_FAILURE(status)) return nullptr;
-    ucnv_setSubstChars(converter.get(), "?", 1, &status);
-    return converter;
 }
 
 bool isSurrogate(char16_t unit) {
@@ -60,14 +48,14 @@ std::unique_ptr<GbkTable> buildGbkTable() {
     for (uint32_t u = 0; u < 0x10000; ++u) {
         if (!isSurrogate(static_cast<char16_t>(u))) units += static_cast<char16_t>(u);
     }
-    Converter converter = openGbk();
-    if (!converter) return nullptr;
+    UConverter& converter = gbkConverter();
+    ucnv_resetFromUnicode(&converter);
     std::string bytes(units.size() * 2, '\0');
     std::vector<int32_t> offsets(bytes.size());
     char* target = bytes.data();
     const UChar* source = units.data();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source,
+    ucnv_fromUnicode(&converter, &target, bytes.data() + bytes.size(), &source,
                      units.data() + units.size(), offsets.data(), true, &status);
     if (U_FAILURE(status)) return nullptr;
     size_t written = static_cast<size_t>(target - bytes.data());
@@ -80,7 +68,7 @@ std::unique_ptr<GbkTable> buildGbkTable() {
     return table;
 }
 
-// Built on first use; nothing when the converter failed.
+// Built on first use; nothing when ICU failed to convert the table.
 const GbkTable* gbkTable() {
     static const std::unique_ptr<GbkTable> table = buildGbkTable();
     return table.get();
@@ -106,7 +94,7 @@ size_t writeUtf16(std::string_view gbk, char16_t* out) {
     if (i == gbk.size()) return i;
     // The ASCII run ends on a character boundary: each of its bytes is a
     // character of its own.
-    std::u16string rest = text::gbkToUtf16(gbk.substr(i));
+    std::u16string rest = gbkToUtf16(gbk.substr(i));
     std::copy(rest.begin(), rest.end(), out + i);
     return i + rest.size();
 }
@@ -136,7 +124,7 @@ void appendGbk(std::u16string_view utf16, std::string& out) {
     char* w = out.data() + at;
     for (size_t i = 0; i < ascii; ++i) *w++ = static_cast<char>(utf16[i]);
     if (!tableServes) {
-        out += text::utf16ToGbk(rest);
+        out += utf16ToGbk(rest);
         return;
     }
     for (char16_t unit : rest) {
@@ -156,7 +144,7 @@ int writeGbkUnit(char16_t unit, char* out) {
     if (isSurrogate(unit)) return -1;
     const GbkTable* table = gbkTable();
     if (!table) {
-        std::string bytes = text::utf16ToGbk(std::u16string_view(&unit, 1));
+        std::string bytes = utf16ToGbk(std::u16string_view(&unit, 1));
         std::copy(bytes.begin(), bytes.end(), out);
         return static_cast<int>(bytes.size());
     }
@@ -179,15 +167,15 @@ std::string toGbk(std::u16string_view utf16) {
 
 std::vector<int32_t> utf16ByteOffsets(std::string_view gbk) {
     std::vector<int32_t> offsets;
-    Converter converter = openGbk();
-    if (!converter) return offsets;
+    UConverter& converter = gbkConverter();
+    ucnv_resetToUnicode(&converter);
     // A GBK character never yields more than one UTF-16 unit per byte.
     std::u16string units(gbk.size(), u'\0');
     offsets.resize(gbk.size() + 1);
     UChar* target = units.data();
     const char* source = gbk.data();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source,
+    ucnv_toUnicode(&converter, &target, units.data() + units.size(), &source,
                    gbk.data() + gbk.size(), offsets.data(), true, &status);
     size_t produced = U_FAILURE(status) ? 0 : static_cast<size_t>(target - units.data());
     offsets.resize(produced);
@@ -195,4 +183,4 @@ std::vector<int32_t> utf16ByteOffsets(std::string_view gbk) {
     return offsets;
 }
 
-}  // namespace vellora::search
+}  // namespace vellora::text
