@@ -117,7 +117,10 @@ void run(const std::string& serverBinary, int clients, const vellora::testing::M
         }
     });
     vellora::messaging::ERPCClient requester;
-    requester.connect(port, "127.0.0.1", [](const vellora::messaging::ClientEvent&) {});
+    if (!requester.connect(port, "127.0.0.1", [](const vellora::messaging::ClientEvent&) {})) {
+        std::fprintf(stderr, "cannot connect the requester: %s\n", requester.errorText().c_str());
+        std::exit(1);
+    }
     for (int k = 0; k < kSongs; ++k) {
         MessagePacket p;
         p.append(vellora::text::systemTexts().songRequest);

@@ -52,8 +52,8 @@ TEST(SearchCommand, ExitStatuses) {
         return FakeHttpServer::response("200 OK", "", "no songs here");
     });
     CliRun empty = cli({"search", "--service", service.hostPort(), "x"});
-    EXPECT_EQ(empty.status, 0);
-    EXPECT_TRUE(empty.lines.empty());
+    EXPECT_EQ(empty.status, 0);  // the service answered; it has no such song
+    EXPECT_EQ(empty.lines, (std::vector<std::string>{"vellora-cli search: no songs found for 'x'"}));
     EXPECT_EQ(service.requests().at(0).body, "input=x&filter=name&type=qq&page=1");
 
     std::string silent = "127.0.0.1:" + std::to_string(FakeHttpServer::closedPort());
