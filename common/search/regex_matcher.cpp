@@ -35,7 +35,7 @@ PCRE2_SPTR units(std::u16string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
 }
 
-Code compile(std::u16string_view pattern, bool ignoreCase, bool multiline) {
+Code compile(std::u16string_view pattern, const MatchOptions& matchOptions) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) return nullptr;
     pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
@@ -43,9 +43,9 @@ Code compile(std::u16string_view pattern, bool ignoreCase, bool multiline) {
     // conversion, but MATCH_INVALID_UTF also spares each match call the
     // validity check of the whole remaining subject.
     uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX;
-    if (ignoreCase) options |= PCRE2_CASELESS;
+    if (matchOptions.ignoreCase) options |= PCRE2_CASELESS;
     // Without multiline, "$" matches only at the very end, as in ECMAScript.
-    options |= multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    options |= matchOptions.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     Code code(pcre2_compile(units(pattern), pattern.size(), options, &error, &errorOffset,
@@ -110,14 +110,13 @@ RegexMatcher::~RegexMatcher() = default;
 RegexMatcher::RegexMatcher(const RegexMatcher&) = default;
 RegexMatcher& RegexMatcher::operator=(const RegexMatcher&) = default;
 
-bool RegexMatcher::execute(std::string_view pattern, std::string subject, bool ignoreCase,
-                           bool multiline, bool global) {
+bool RegexMatcher::execute(std::string_view pattern, std::string subject, MatchOptions options) {
     auto results = std::make_shared<Results>();
     results->pattern = pattern;
     results->unitBuffer.reset(new char16_t[std::max<size_t>(subject.size(), 1)]);
     results->units = {results->unitBuffer.get(), writeUtf16(subject, results->unitBuffer.get())};
     results->subject = std::move(subject);
-    Code code = compile(toUtf16(pattern), ignoreCase, multiline);
+    Code code = compile(toUtf16(pattern), options);
     MatchData matchData(code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
     if (matchData) {
         results->compiled = true;
@@ -136,7 +135,7 @@ bool RegexMatcher::execute(std::string_view pattern, std::string subject, bool i
             }
             if (rc < 0) break;  // no further match, or a match limit reached
             results->spans.insert(results->spans.end(), ovector, ovector + 2 * (groups + 1));
-            if (!global) break;
+            if (!options.global) break;
             // After an empty match the next search starts one unit later.
             start = ovector[1] > ovector[0] ? ovector[1] : ovector[0] + 1;
         }

@@ -22,6 +22,13 @@
 
 namespace vellora::search {
 
+// How a run matches; each defaults to on.
+struct MatchOptions {
+    bool ignoreCase = true;  // compare letters without regard to case
+    bool multiline = true;   // "^" and "$" match at line feeds too
+    bool global = true;      // find every match rather than the first
+};
+
 class RegexMatcher {
   public:
     RegexMatcher();
@@ -30,12 +37,9 @@ class RegexMatcher {
     RegexMatcher& operator=(const RegexMatcher&);
 
     // Runs `pattern` over `subject` and keeps the results, replacing those of
-    // any earlier run. `ignoreCase` compares letters without regard to case,
-    // `multiline` lets "^" and "$" match at line feeds, `global` finds every
-    // match rather than the first. True when the pattern compiled (the
-    // collection may still be empty).
-    bool execute(std::string_view pattern, std::string subject, bool ignoreCase = true,
-                 bool multiline = true, bool global = true);
+    // any earlier run. True when the pattern compiled (the collection may
+    // still be empty).
+    bool execute(std::string_view pattern, std::string subject, MatchOptions options = {});
 
     // The pattern of the last run; empty before the first.
     std::string pattern() const;

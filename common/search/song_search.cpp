@@ -27,12 +27,16 @@ SongSearch::SongSearch(std::string serviceHost, SongResultList& results, SearchB
     : serviceHost_(std::move(serviceHost)), results_(results), buttons_(buttons) {}
 
 SearchOutcome SongSearch::run(const SearchInput& input) const {
+    // Read once, before anything else: the page decides both what is fetched
+    // and whether the list is cleared, even if the caller's input changes
+    // while the request is under way.
+    const int page = input.page;
     buttons_.setSearchEnabled(false);
     buttons_.setMoreEnabled(false);
 
     std::string reply;
     if (usableHost(serviceHost_)) {
-        std::string body = searchBody(input.songName, sourceWord(input.sourceText), input.page);
+        std::string body = searchBody(input.songName, sourceWord(input.sourceText), page);
         WebRequest request;
         request.url = searchUrl(serviceHost_);
         request.method = "POST";
@@ -43,7 +47,7 @@ SearchOutcome SongSearch::run(const SearchInput& input) const {
     std::vector<SongRow> rows = parseSongReply(reply);
     SearchOutcome outcome{.answered = !reply.empty(), .songs = static_cast<int>(rows.size())};
 
-    if (input.page == 1) results_.clear();
+    if (page == 1) results_.clear();
     bool fullPage = rows.size() == kFullPage;
     if (!rows.empty()) results_.append(std::move(rows));
     buttons_.setSearchEnabled(true);

@@ -1,7 +1,7 @@
 // vellora-cli search, the real program, against a local fake search service.
 #include <gtest/gtest.h>
 
-#include "tests/common/search/fake_http_server.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/child_process.h"
 
 namespace vellora::cli {

@@ -13,18 +13,24 @@ std::string gbk(const char* utf8) {
 }
 
 TEST(RegexMatcher, OptionsDefaultToGlobalIgnoreCaseMultiline) {
-    RegexMatcher m;
-    EXPECT_TRUE(m.execute("^b$", "a\nB\nb"));
-    EXPECT_EQ(m.matchCount(), 2);
-    EXPECT_TRUE(m.execute("^b$", "a\nB\nb", false));
-    EXPECT_EQ(m.matchCount(), 1);
-    EXPECT_TRUE(m.execute("^b", "a\nB\nb", true, false));
-    EXPECT_EQ(m.matchCount(), 0);
-    EXPECT_TRUE(m.execute("b", "bBb", true, true, false));
-    EXPECT_EQ(m.matchCount(), 1);
-    // Without multiline "$" is the very end, not before a final line feed.
-    EXPECT_TRUE(m.execute("b$", "b\n", true, false));
-    EXPECT_EQ(m.matchCount(), 0);
+    struct Case {
+        const char* pattern;
+        const char* subject;
+        MatchOptions options;
+        int matches;
+    } cases[] = {
+        {"^b$", "a\nB\nb", {}, 2},
+        {"^b$", "a\nB\nb", {.ignoreCase = false}, 1},
+        {"^b", "a\nB\nb", {.multiline = false}, 0},
+        {"b", "bBb", {.global = false}, 1},
+        // Without multiline "$" is the very end, not before a final line feed.
+        {"b$", "b\n", {.multiline = false}, 0},
+    };
+    for (const Case& c : cases) {
+        RegexMatcher m;
+        EXPECT_TRUE(m.execute(c.pattern, c.subject, c.options)) << c.pattern;
+        EXPECT_EQ(m.matchCount(), c.matches) << c.pattern << " over " << c.subject;
+    }
 }
 
 TEST(RegexMatcher, DotIsOneCharacterButNoLineFeed) {
@@ -109,7 +115,7 @@ TEST(RegexMatcher, ReplaceExpandsReferences) {
     EXPECT_EQ(m.replace("<$`|$'>"), "x<x|yab>y<xaby|>");
     EXPECT_EQ(m.replace("$$ $2 $"), "x$ $2 $y$ $2 $");
     EXPECT_EQ(m.replace(), "xy");
-    m.execute("a(b)", "xabyab", true, true, false);
+    m.execute("a(b)", "xabyab", {.global = false});
     EXPECT_EQ(m.replace("-"), "x-yab");
 }
 

@@ -3,15 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "common/search/song_reply.h"
 #include "common/search/song_row_list.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
-#include "tests/common/search/fake_http_server.h"
+#include "tests/support/fake_http_server.h"
 
 namespace vellora::search {
 namespace {
@@ -152,25 +150,20 @@ TEST_F(SongSearchTest, EmptyNameAndUnknownSource) {
 }
 
 TEST_F(SongSearchTest, ThePageIsReadOnce) {
-    // "更多" is clicked while the page-1 request is under way: the run still
-    // fetches page 1 and clears the list by page 1.
-    using Clock = std::chrono::steady_clock;
-    std::atomic<int> searchPage = 1;
-    std::atomic<bool> requestArrived = false;
+    // "更多" is clicked while the page-1 request is under way, changing the
+    // very input the run was given: the run still fetched page 1 and clears
+    // the list by page 1. A run that read the page again after the request
+    // would keep the earlier row.
+    SearchInput input{qq, "a", 1};
     FakeHttpServer service([&](const RecordedRequest&) {
-        requestArrived = true;
-        auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (searchPage == 1 && Clock::now() < deadline) std::this_thread::yield();
+        // The run switched the buttons off before it sent the request;
+        // taking their lock orders this write after what the run read then.
+        EXPECT_FALSE(buttons.calls().empty());
+        input.page = 2;
         return ok(reply(1, 2));
     });
     list.append({SongRow{}});
-    SongSearch search(service.hostPort(), list, buttons);
-    std::thread worker([&, page = searchPage.load()] { search.run({qq, "a", page}); });
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!requestArrived && Clock::now() < deadline) std::this_thread::yield();
-    ++searchPage;
-    worker.join();
-    EXPECT_TRUE(requestArrived);
+    SongSearch(service.hostPort(), list, buttons).run(input);
     EXPECT_EQ(numbers(list.rows()), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(service.requests().at(0).body, "input=a&filter=name&type=qq&page=1");
 }

@@ -8,7 +8,7 @@
 #include "common/search/cookie_store.h"
 #include "common/search/search_form.h"
 #include "common/text/gbk_text.h"
-#include "tests/common/search/fake_http_server.h"
+#include "tests/support/fake_http_server.h"
 
 namespace vellora::search {
 namespace {
