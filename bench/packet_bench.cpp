@@ -27,7 +27,7 @@ void BM_Pack(benchmark::State& state) {
         std::string packed = p.pack();
         benchmark::DoNotOptimize(packed.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
 void BM_Unpack(benchmark::State& state) {
@@ -37,7 +37,7 @@ void BM_Unpack(benchmark::State& state) {
         p.unpack(packed);
         benchmark::DoNotOptimize(p.count());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packed.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packed.size()));
 }
 
 // The floor: copying the packed bytes into a fresh string.
@@ -48,7 +48,7 @@ void BM_Memcpy(benchmark::State& state) {
         std::memcpy(copy.data(), packed.data(), packed.size());
         benchmark::DoNotOptimize(copy.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * packed.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(packed.size()));
 }
 
 BENCHMARK(BM_Pack)->Arg(60)->Arg(4096)->Arg(1 << 20);

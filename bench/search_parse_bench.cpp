@@ -56,7 +56,7 @@ const std::string& reply(int64_t megabytes) {
 }
 
 void setBytes(benchmark::State& state, const std::string& text) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 // The floor: PCRE2 (16-bit, JIT, the matcher's options) counting the reply

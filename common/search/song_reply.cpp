@@ -70,7 +70,7 @@ std::string patchNullValues(std::string_view reply) {
     // ends the text.
     static constexpr auto kStops = [] {
         std::array<bool, 256> stops{};
-        for (int b = 0x81; b <= 0xFE; ++b) stops[b] = true;
+        for (size_t b = 0x81; b <= 0xFE; ++b) stops[b] = true;
         stops['"'] = stops['n'] = stops['N'] = stops[0] = true;
         return stops;
     }();

@@ -68,7 +68,7 @@ bool resolveCommon(std::u16string_view in, std::string& out, size_t& units) {
     // most of a field is made of them.
     static constexpr auto kPlain = [] {
         std::array<bool, 128> plain{};
-        for (int c = 1; c < 128; ++c) plain[c] = true;
+        for (size_t c = 1; c < 128; ++c) plain[c] = true;
         for (char c : {'\\', '%', '\r', '\n', '\'', '{'}) plain[static_cast<size_t>(c)] = false;
         return plain;
     }();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -16,8 +17,8 @@ namespace detail {
 inline constexpr std::array<int8_t, 128> kHexDigitValues = [] {
     std::array<int8_t, 128> values{};
     values.fill(-1);
-    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<int8_t>(i);
+    for (size_t i = 0; i < 6; ++i) {
         values['a' + i] = static_cast<int8_t>(10 + i);
         values['A' + i] = static_cast<int8_t>(10 + i);
     }

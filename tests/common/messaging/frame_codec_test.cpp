@@ -44,7 +44,7 @@ TEST(FrameCodec, BadLengthsEndTheStream) {
         {"after a good frame", "\x01\x00\x00\x00" "a" "\x00\x00\x00\x00" "\x01\x00\x00\x00" "b"s, 1},
     };
     for (const Case& c : cases) {
-        for (size_t step : {1, 64}) {
+        for (size_t step : {size_t{1}, size_t{64}}) {
             FrameDecoder::Status status;
             auto frames = decodeInSteps(c.stream, step, &status);
             EXPECT_EQ(status, FrameDecoder::Status::BadLength) << c.what;
