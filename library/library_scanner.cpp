@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/base/result.h"
 #include "library/audio_formats.h"
 #include "library/song_tags.h"
 #include "library/text_decoding.h"
@@ -30,13 +31,14 @@ std::string withoutExtension(const fs::path& file) {
     return (file.parent_path() / file.stem()).native();
 }
 
-// Returns false with `error` set when the walk failed or was stopped.
-bool walk(const fs::path& root, std::stop_token stop, FolderContents& found, std::string& error) {
+// The files under `root`; an error when the walk failed or was stopped.
+Result<FolderContents> walk(const fs::path& root, std::stop_token stop) {
+    FolderContents found;
     std::error_code walkError;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied,
                                         walkError);
     for (; !walkError && it != fs::recursive_directory_iterator(); it.increment(walkError)) {
-        if (stop.stop_requested()) return false;
+        if (stop.stop_requested()) return Error{"stopped"};
         const fs::directory_entry& entry = *it;
         std::error_code entryError;
         if (entry.path().filename().native().starts_with('.')) {
@@ -56,20 +58,22 @@ bool walk(const fs::path& root, std::stop_token stop, FolderContents& found, std
         if (entryError) continue;  // gone since the folder was read
         found.audio.push_back(std::move(file));
     }
-    if (walkError) {
-        error = "cannot read " + root.string() + ": " + walkError.message();
-        return false;
-    }
-    return true;
+    if (walkError) return Error{"cannot read " + root.string() + ": " + walkError.message()};
+    return found;
 }
 
 }  // namespace
 
 ScanResult scanLibrary(const fs::path& root, const std::shared_ptr<const SongIndex>& previous,
                        std::stop_token stop) {
-    FolderContents found;
     ScanResult result;
-    if (!walk(root, stop, found, result.error)) return result;
+    Result<FolderContents> walked = walk(root, stop);
+    if (!walked) {
+        // A stopped scan has no index and nothing to report.
+        if (!stop.stop_requested()) result.error = walked.error();
+        return result;
+    }
+    FolderContents& found = *walked;
 
     std::unordered_map<std::string_view, const Song*> known;
     if (previous) {

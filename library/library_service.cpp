@@ -13,7 +13,6 @@
 
 #include "library/audio_formats.h"
 #include "library/byte_ranges.h"
-#include "library/library_scanner.h"
 #include "library/lyrics_file.h"
 #include "library/search_form.h"
 #include "library/search_reply.h"
@@ -171,7 +170,7 @@ void LibraryService::rescanLoop(std::stop_token stop) {
     std::shared_ptr<const SongIndex> current;
     while (!stop.stop_requested()) {
         auto started = std::chrono::steady_clock::now();
-        ScanResult scan = scanLibrary(folder_, current, stop);
+        ScanResult scan = scanner_(folder_, current, stop);
         if (stop.stop_requested()) break;
         IndexReport report;
         report.took = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -30,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "library/library_scanner.h"
 #include "library/song_index.h"
 
 namespace httplib {
@@ -54,6 +55,12 @@ class LibraryService {
     // Called on the rescan thread after the first scan, after every rescan
     // that changed the index and after every failed scan.
     using IndexListener = std::function<void(const IndexReport&)>;
+    // How the rescan thread scans the folder: scanLibrary unless a test
+    // holds scans back. Called on the rescan thread; must end soon once its
+    // stop token is set.
+    using Scanner = std::function<ScanResult(const std::filesystem::path& folder,
+                                             const std::shared_ptr<const SongIndex>& previous,
+                                             std::stop_token stop)>;
 
     LibraryService();
     ~LibraryService();
@@ -63,12 +70,14 @@ class LibraryService {
     // Before start().
     void setIndexListener(IndexListener listener) { listener_ = std::move(listener); }
     void setRescanInterval(std::chrono::milliseconds interval) { rescanInterval_ = interval; }
+    void setScanner(Scanner scanner) { scanner_ = std::move(scanner); }
 
     // Listens on `bindAddress` ("0.0.0.0" for all interfaces) and `port`
     // (0 picks a free one) and starts indexing `folder` in the background.
     // False with errorText() when the folder is not a folder or the port
     // cannot be had. Starts once.
-    bool start(const std::filesystem::path& folder, const std::string& bindAddress, int port);
+    [[nodiscard]] bool start(const std::filesystem::path& folder, const std::string& bindAddress,
+                             int port);
     // Stops answering and indexing; returns once every thread has ended.
     void stop();
 
@@ -82,6 +91,7 @@ class LibraryService {
     void answerSong(const httplib::Request& request, httplib::Response& response);
 
     IndexListener listener_;
+    Scanner scanner_ = scanLibrary;
     std::chrono::milliseconds rescanInterval_ = kDefaultRescanInterval;
     std::filesystem::path folder_;
     std::unique_ptr<httplib::Server> http_;

@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <regex>
 #include <thread>
 
+#include "common/base/unique_fd.h"
 #include "library/demo/tone_wav.h"
+#include "library/search_reply.h"
+#include "library/song_id.h"
 #include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 
@@ -245,6 +256,173 @@ TEST(LibraryServiceStart, ReportsWhyItCannotStart) {
     ASSERT_TRUE(first.start(folder.path(), "127.0.0.1", 0)) << first.errorText();
     EXPECT_FALSE(second.start(folder.path(), "127.0.0.1", first.port()));
     EXPECT_NE(second.errorText().find("cannot listen"), std::string::npos);
+}
+
+// Holds every scan of the folder back until the test opens the gate (or the
+// service stops), so that a test can act while no index exists yet.
+class ScanGate {
+  public:
+    LibraryService::Scanner scanner() {
+        return [this](const fs::path& folder, const std::shared_ptr<const SongIndex>& previous,
+                      std::stop_token stop) {
+            {
+                std::unique_lock lock(mutex_);
+                scanning_ = true;
+                changed_.notify_all();
+                // Polls the stop token: a wait on it as well would need
+                // condition_variable_any's stop-token wait, which GCC 12
+                // warns about in its own header.
+                while (!open_ && !stop.stop_requested()) changed_.wait_for(lock, 10ms);
+            }
+            return scanLibrary(folder, previous, stop);
+        };
+    }
+    // Waits until the first scan is held at the gate.
+    bool waitForScan() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return scanning_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;  // guards scanning_ and open_
+    std::condition_variable changed_;
+    bool scanning_ = false;
+    bool open_ = false;
+};
+
+class LibraryServiceFirstIndexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(writeToneWav(folder_.path() / "Morning Tide.wav",
+                                 {.seconds = 0.3, .title = "Morning Tide", .artist = "Lanterns"}));
+        service_.setScanner(gate_.scanner());
+        ASSERT_TRUE(service_.start(folder_.path(), "127.0.0.1", 0)) << service_.errorText();
+        ASSERT_TRUE(gate_.waitForScan());
+    }
+
+    // Sends the request on a thread of its own, as it may wait.
+    std::future<httplib::Result> searchLater() {
+        return std::async(std::launch::async, [port = service_.port()] {
+            httplib::Client client("127.0.0.1", port);
+            return client.Post("/music/so/", "input=morning&page=1",
+                               "application/x-www-form-urlencoded");
+        });
+    }
+    std::future<httplib::Result> songLater() {
+        std::string path = std::string(kSongPathPrefix) + songIdFor("Morning Tide.wav") + ".wav";
+        return std::async(std::launch::async, [port = service_.port(), path] {
+            httplib::Client client("127.0.0.1", port);
+            return client.Get(path);
+        });
+    }
+
+    TempFolder folder_;
+    ScanGate gate_;
+    LibraryService service_;
+};
+
+TEST_F(LibraryServiceFirstIndexTest, RequestsWaitForTheFirstIndexThenGetTheirAnswer) {
+    std::future<httplib::Result> search = searchLater();
+    std::future<httplib::Result> song = songLater();
+    // No answer while there is no index: neither "no songs" nor "no such song".
+    EXPECT_EQ(search.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(song.wait_for(0ms), std::future_status::timeout);
+    gate_.open();
+
+    httplib::Result searched = search.get();
+    ASSERT_TRUE(searched);
+    EXPECT_EQ(searched->status, 200);
+    EXPECT_EQ(titlesOf(searched->body), std::vector<std::string>{"Morning Tide"});
+    httplib::Result served = song.get();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_TRUE(served->body.starts_with("RIFF"));
+}
+
+TEST_F(LibraryServiceFirstIndexTest, StopEndsTheWaitAtOnce) {
+    std::future<httplib::Result> search = searchLater();
+    EXPECT_EQ(search.wait_for(200ms), std::future_status::timeout);
+    auto began = std::chrono::steady_clock::now();
+    service_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    // Told that there is no index (or cut off), never a list of no songs.
+    httplib::Result result = search.get();
+    if (result) {
+        EXPECT_EQ(result->status, 503);
+    }
+}
+
+// A player that reads a large song slowly: a socket with a small receive
+// buffer, read a few kilobytes at a time.
+class SlowReader {
+  public:
+    SlowReader(int port, const std::string& path) {
+        int small = 16 * 1024;
+        ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        timeval limit{5, 0};  // no read may hang the test
+        ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_.get(), reinterpret_cast<sockaddr*>(&address),
+                               sizeof address) == 0;
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        connected_ = connected_ && ::send(socket_.get(), request.data(), request.size(),
+                                          MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::recv(socket_.get(), buffer, sizeof buffer, 0)) > 0) {
+                received_ += static_cast<size_t>(got);
+                if (!hurry_) std::this_thread::sleep_for(5ms);
+            }
+        });
+    }
+    ~SlowReader() { finish(); }
+
+    bool connected() const { return connected_; }
+    size_t received() const { return received_; }
+    // Reads what is left at full speed and waits until the connection ends
+    // (or a read waits too long).
+    void finish() {
+        hurry_ = true;
+        if (reader_.joinable()) reader_.join();
+    }
+
+  private:
+    UniqueFd socket_{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    bool connected_ = false;
+    std::atomic<size_t> received_ = 0;
+    std::atomic<bool> hurry_ = false;
+    std::thread reader_;
+};
+
+TEST(LibraryServiceStop, StopsPromptlyDuringASlowSongTransfer) {
+    TempFolder folder;
+    const size_t songSize = 32 << 20;
+    folder.write("Big Song.wav", std::string(songSize, 'x'));  // named by its file name
+    LibraryService service;
+    ASSERT_TRUE(service.start(folder.path(), "127.0.0.1", 0)) << service.errorText();
+    std::string path = std::string(kSongPathPrefix) + songIdFor("Big Song.wav") + ".wav";
+    SlowReader player(service.port(), path);
+    ASSERT_TRUE(player.connected());
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (player.received() < 64 * 1024 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(player.received(), 64u * 1024) << "the transfer never started";
+
+    auto began = std::chrono::steady_clock::now();
+    service.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    player.finish();
+    EXPECT_LT(player.received(), songSize);  // cut off, not sent whole
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ Status writeFillerSongs(const std::filesystem::path& folder) {
     std::vector<std::string> titles = fillerTitles();
     for (size_t i = 0; i < titles.size(); ++i) {
         std::filesystem::path file = folder / "many" / (std::to_string(i) + ".wav");
-        Status written = library::writeToneWav(file, {.seconds = 0.3, .title = titles[i], .artist = "Many"});
+        Status written =
+            library::writeToneWav(file, {.seconds = 0.3, .title = titles[i], .artist = "Many"});
         if (!written) return written;
     }
     return {};
