@@ -84,8 +84,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void run(const std::string& serverBinary, int clients, const vellora::testing::MediaServer& media) {
-    vellora::testing::ChildProcess server(
-        serverBinary, {"--headless", "--port", "0", "--audio", "null", "--max-connections", "20000"});
+    vellora::testing::ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio",
+                                                         "null", "--max-connections", "20000"});
     auto listening = server.waitForLine("listening\t", 10s);
     if (!listening) throw std::runtime_error("the server did not start");
     auto port = static_cast<uint16_t>(std::stoi(listening->substr(listening->find('\t') + 1)));
@@ -142,12 +142,14 @@ void run(const std::string& serverBinary, int clients, const vellora::testing::M
                 ++missing;
                 continue;
             }
-            delays.push_back(std::chrono::duration<double, std::milli>(l->received[k] - started[k]).count());
+            delays.push_back(
+                std::chrono::duration<double, std::milli>(l->received[k] - started[k]).count());
         }
     }
-    std::printf("| %d | %zu | %.2f | %.2f | %.2f | %d | %d | %ld | %.0f |\n", clients, delays.size(),
-                percentile(delays, 0.5), percentile(delays, 0.99), percentile(delays, 1.0), missing,
-                closed, loaded, double(loaded - baseline) * 1024.0 / clients);
+    std::printf("| %d | %zu | %.2f | %.2f | %.2f | %d | %d | %ld | %.0f |\n", clients,
+                delays.size(), percentile(delays, 0.5), percentile(delays, 0.99),
+                percentile(delays, 1.0), missing, closed, loaded,
+                double(loaded - baseline) * 1024.0 / clients);
     std::fflush(stdout);
     server.stop(SIGTERM, 10s);
 }
@@ -168,7 +170,9 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
     if (counts.empty()) counts = {100, 1000, 10000};
     vellora::testing::MediaServer media({{"/song.wav", vellora::testing::makeWav(2.0)}});
-    std::printf("| clients | deliveries | p50 ms | p99 ms | max ms | missed | disconnected | server RSS KiB | bytes per client |\n");
+    std::printf(
+        "| clients | deliveries | p50 ms | p99 ms | max ms | missed | disconnected | server RSS "
+        "KiB | bytes per client |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (int n : counts) run(argv[1], n, media);
     return 0;

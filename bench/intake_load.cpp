@@ -48,18 +48,18 @@ constexpr int kWindow = 8;  // requests each connection keeps in flight
 struct SinkConnection : std::enable_shared_from_this<SinkConnection> {
     explicit SinkConnection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
     void read() {
-        socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](
-                                                         asio::error_code ec, size_t n) {
-            if (ec) return;
-            self->decoder.feed({self->buffer, n}, [&](std::string_view payload) {
-                self->packet.unpack(payload);
-                std::string line = "queued\t-\t-\t" + self->packet.field(2) + "\t" +
-                                   self->packet.field(3) + "\n";
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fflush(stdout);
+        socket.async_read_some(
+            asio::buffer(buffer), [self = shared_from_this()](asio::error_code ec, size_t n) {
+                if (ec) return;
+                self->decoder.feed({self->buffer, n}, [&](std::string_view payload) {
+                    self->packet.unpack(payload);
+                    std::string line = "queued\t-\t-\t" + self->packet.field(2) + "\t" +
+                                       self->packet.field(3) + "\n";
+                    std::fwrite(line.data(), 1, line.size(), stdout);
+                    std::fflush(stdout);
+                });
+                self->read();
             });
-            self->read();
-        });
     }
     asio::ip::tcp::socket socket;
     char buffer[64 * 1024];
@@ -117,8 +117,8 @@ struct Window {
 
 Result drive(vellora::testing::ChildProcess& server, int port, int connections, int perConnection) {
     std::vector<Window> windows(static_cast<size_t>(connections));
-    std::vector<std::vector<Clock::time_point>> sentAt(static_cast<size_t>(connections),
-                                                       std::vector<Clock::time_point>(size_t(perConnection)));
+    std::vector<std::vector<Clock::time_point>> sentAt(
+        static_cast<size_t>(connections), std::vector<Clock::time_point>(size_t(perConnection)));
     std::vector<double> latencies;
     latencies.reserve(size_t(connections) * size_t(perConnection));
     std::mutex sentMutex;  // guards sentAt between senders and the reader
@@ -140,8 +140,9 @@ Result drive(vellora::testing::ChildProcess& server, int port, int connections, 
             auto now = Clock::now();
             {
                 std::lock_guard lock(sentMutex);
-                latencies.push_back(std::chrono::duration<double, std::micro>(
-                                        now - sentAt[size_t(c)][size_t(k)]).count());
+                latencies.push_back(
+                    std::chrono::duration<double, std::micro>(now - sentAt[size_t(c)][size_t(k)])
+                        .count());
             }
             Window& w = windows[size_t(c)];
             std::lock_guard lock(w.mutex);
@@ -194,7 +195,9 @@ Result drive(vellora::testing::ChildProcess& server, int port, int connections, 
             latencies[std::min(latencies.size() - 1, size_t(total * 0.99))], cpu * 1e6 / total};
 }
 
-int portOf(const std::string& line) { return std::stoi(line.substr(line.find('\t') + 1)); }
+int portOf(const std::string& line) {
+    return std::stoi(line.substr(line.find('\t') + 1));
+}
 
 }  // namespace
 
@@ -210,13 +213,16 @@ int main(int argc, char** argv) {
     ssize_t n = readlink(self.c_str(), path, sizeof path - 1);
     path[n > 0 ? n : 0] = '\0';
 
-    std::printf("| server | connections | requests | requests/s | p50 µs | p99 µs | server CPU µs/request |\n");
+    std::printf(
+        "| server | connections | requests | requests/s | p50 µs | p99 µs | server CPU µs/request "
+        "|\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (int connections : {1, 10, 100}) {
         int perConnection = requests / connections;
         for (bool sink : {false, true}) {
-            std::vector<std::string> args = sink ? std::vector<std::string>{"--sink"}
-                                                 : std::vector<std::string>{"--headless", "--port", "0", "--audio", "null"};
+            std::vector<std::string> args =
+                sink ? std::vector<std::string>{"--sink"}
+                     : std::vector<std::string>{"--headless", "--port", "0", "--audio", "null"};
             vellora::testing::ChildProcess server(sink ? path : argv[1], args);
             auto listening = server.waitForLine("listening\t", 10s);
             if (!listening) {

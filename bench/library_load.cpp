@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "library/demo/tone_wav.h"
 #include "library/library_scanner.h"
 #include "library/library_service.h"
-#include "library/demo/tone_wav.h"
 
 namespace {
 

@@ -36,9 +36,9 @@ std::string makeReply(size_t bytes) {
     char song[512];
     for (int n = 0; reply.size() < bytes; ++n) {
         std::string lyrics = n % 4 == 0 ? "null" : R"("[00:00.00]\u4f5c\u8bcd : x\n[00:01.00]la")";
-        std::string pic = n % 10 == 0 ? "null"
-                                      : R"("http:\/\/127.0.0.1:8082\/pic\/)" + std::to_string(n) +
-                                            R"(.jpg")";
+        std::string pic =
+            n % 10 == 0 ? "null"
+                        : R"("http:\/\/127.0.0.1:8082\/pic\/)" + std::to_string(n) + R"(.jpg")";
         int length = std::snprintf(
             song, sizeof song,
             R"(%s{"type":"qq","songid":%d,"title":"%s %d","author":"%s","lrc":%s,)"
@@ -62,15 +62,15 @@ void setBytes(benchmark::State& state, const std::string& text) {
 // The floor: PCRE2 (16-bit, JIT, the matcher's options) counting the reply
 // pattern's matches over a text already in UTF-16.
 class BareMatcher {
-public:
+  public:
     BareMatcher() {
         std::u16string pattern = toUtf16(kReplyPattern);
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                              PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX |
-                                  PCRE2_CASELESS | PCRE2_MULTILINE,
-                              &error, &offset, nullptr);
+        code_ = pcre2_compile(
+            reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+            PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_CASELESS | PCRE2_MULTILINE,
+            &error, &offset, nullptr);
         pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
         data_ = pcre2_match_data_create_from_pattern(code_, nullptr);
     }
@@ -92,7 +92,7 @@ public:
         }
     }
 
-private:
+  private:
     pcre2_code* code_ = nullptr;
     pcre2_match_data* data_ = nullptr;
 };

@@ -24,8 +24,8 @@ struct Arguments {
 // Options not named in `valueOptions` or `flagOptions` are errors; "--help"
 // is always a flag.
 [[nodiscard]] Arguments parseArguments(const std::vector<std::string>& args,
-                         const std::set<std::string>& valueOptions,
-                         const std::set<std::string>& flagOptions = {});
+                                       const std::set<std::string>& valueOptions,
+                                       const std::set<std::string>& flagOptions = {});
 
 // The number written in `text` when it is a whole number from 1 up, else nothing.
 [[nodiscard]] std::optional<long> positiveNumber(std::string_view text);

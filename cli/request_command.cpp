@@ -3,10 +3,10 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "common/net/default_ports.h"
-#include "common/net/host_port.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
+#include "common/net/default_ports.h"
+#include "common/net/host_port.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
 

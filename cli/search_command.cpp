@@ -1,7 +1,7 @@
 // vellora-cli search: looks songs up through the search service and prints
 // one page of results.
-#include <limits>
 #include <cstdio>
+#include <limits>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -45,8 +45,8 @@ int runSearch(const std::vector<std::string>& args) {
     }
     if (!parsed.error.empty()) return usageError("search", parsed.error);
     if (parsed.positional.size() != 1) return usageError("search", "needs one NAME");
-    std::string service = parsed.value("--service").value_or("127.0.0.1:" +
-                                                               std::to_string(net::kLibraryPort));
+    std::string service =
+        parsed.value("--service").value_or("127.0.0.1:" + std::to_string(net::kLibraryPort));
     auto hostPort = net::parseHostPort(service, 80);
     if (!hostPort || hostPort->host.empty()) {
         return usageError("search", "--service needs HOST or HOST:PORT");

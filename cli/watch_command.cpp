@@ -7,10 +7,10 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "common/net/default_ports.h"
-#include "common/net/host_port.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
+#include "common/net/default_ports.h"
+#include "common/net/host_port.h"
 #include "common/text/tsv_field.h"
 
 namespace vellora::cli {
@@ -81,8 +81,8 @@ int runWatch(const std::vector<std::string>& args) {
     if (!client.connect(server->port, server->host, onEvent)) {
         return failure("watch", client.errorText());
     }
-    std::fprintf(stderr, "watching %s:%d\n", server->host.empty() ? "127.0.0.1" : server->host.c_str(),
-                 server->port);
+    std::fprintf(stderr, "watching %s:%d\n",
+                 server->host.empty() ? "127.0.0.1" : server->host.c_str(), server->port);
 
     std::unique_lock lock(state.mutex);
     auto done = [&] { return state.closed || (count && state.printed >= *count); };
@@ -97,8 +97,8 @@ int runWatch(const std::vector<std::string>& args) {
     client.close();
     if (reachedCount) return 0;
     if (closed) return failure("watch", "the server closed the connection");
-    return count ? failure("watch", "the time-out came before " + std::to_string(*count) +
-                                        " messages")
+    return count ? failure("watch",
+                           "the time-out came before " + std::to_string(*count) + " messages")
                  : 0;
 }
 

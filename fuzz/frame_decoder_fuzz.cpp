@@ -12,13 +12,15 @@ using vellora::messaging::FrameDecoder;
 
 namespace {
 
-std::vector<std::string> decode(std::string_view stream, size_t step, FrameDecoder::Status& status) {
+std::vector<std::string> decode(std::string_view stream, size_t step,
+                                FrameDecoder::Status& status) {
     FrameDecoder decoder;
     std::vector<std::string> frames;
     status = FrameDecoder::Status::Ok;
     for (size_t i = 0; i < stream.size() && status == FrameDecoder::Status::Ok; i += step) {
         status = decoder.feed(stream.substr(i, step), [&](std::string_view payload) {
-            if (payload.empty() || payload.size() > vellora::messaging::kMaxFrameLength) std::abort();
+            if (payload.empty() || payload.size() > vellora::messaging::kMaxFrameLength)
+                std::abort();
             frames.emplace_back(payload);
         });
     }

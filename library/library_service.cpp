@@ -11,12 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "common/base/unique_fd.h"
 #include "library/audio_formats.h"
 #include "library/byte_ranges.h"
 #include "library/lyrics_file.h"
 #include "library/search_form.h"
 #include "library/search_reply.h"
-#include "common/base/unique_fd.h"
 
 namespace vellora::library {
 namespace {

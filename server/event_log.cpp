@@ -7,13 +7,21 @@
 
 namespace vellora::server {
 
-void EventLog::listening(int port) { writeLine("listening\t" + std::to_string(port)); }
+void EventLog::listening(int port) {
+    writeLine("listening\t" + std::to_string(port));
+}
 
-void EventLog::queued(const QueueRow& row) { writeRow("queued", row); }
+void EventLog::queued(const QueueRow& row) {
+    writeRow("queued", row);
+}
 
-void EventLog::removed(const QueueRow& row) { writeRow("removed", row); }
+void EventLog::removed(const QueueRow& row) {
+    writeRow("removed", row);
+}
 
-void EventLog::libraryListening(int port) { writeLine("library\t" + std::to_string(port)); }
+void EventLog::libraryListening(int port) {
+    writeLine("library\t" + std::to_string(port));
+}
 
 void EventLog::libraryIndexed(size_t songs, long milliseconds) {
     writeLine("indexed\t" + std::to_string(songs) + "\t" + std::to_string(milliseconds));

@@ -23,7 +23,7 @@
 namespace vellora::server {
 
 class EventLog : public NowPlayingDisplay {
-public:
+  public:
     explicit EventLog(std::FILE* out) : out_(out) {}
 
     // Texts given are GBK; they are written as UTF-8.
@@ -37,7 +37,7 @@ public:
     void libraryIndexed(size_t songs, long milliseconds);
     void libraryIndexFailed(std::string_view why);
 
-private:
+  private:
     void writeRow(std::string_view event, const QueueRow& row);
     void writeLine(std::string_view line);
 

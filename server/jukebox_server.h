@@ -14,22 +14,20 @@
 
 #include "common/messaging/erpc_server.h"
 #include "library/library_service.h"
-#include "server/player/media_player_control.h"
 #include "server/core/now_playing_display.h"
 #include "server/core/playback_scheduler.h"
 #include "server/core/request_intake.h"
 #include "server/core/request_queue.h"
-#include "server/server_options.h"
 #include "server/core/status_channel.h"
+#include "server/player/media_player_control.h"
+#include "server/server_options.h"
 
 namespace vellora::server {
 
 class JukeboxServer {
-public:
+  public:
     explicit JukeboxServer(NowPlayingDisplay& display)
-        : intake_(queue_),
-          channel_(transport_),
-          scheduler_(queue_, player_, channel_, display) {}
+        : intake_(queue_), channel_(transport_), scheduler_(queue_, player_, channel_, display) {}
     ~JukeboxServer() { stop(); }
 
     // Creates the player (a failure leaves the server without sound, see
@@ -47,7 +45,7 @@ public:
     const std::string& errorText() const { return errorText_; }
     const std::string& playerError() const { return player_.errorText(); }
 
-private:
+  private:
     // The transport's thread pool as asked of it; it runs no more threads
     // than the machine has processors (see ERPCServer::setThreadLimits).
     static constexpr int kInitialThreads = 10;

@@ -23,7 +23,7 @@ struct Error {
 
 template <typename T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
 
@@ -38,13 +38,13 @@ public:
     const T* operator->() const { return &std::get<0>(state_); }
     const std::string& error() const { return std::get<1>(state_).text; }
 
-private:
+  private:
     std::variant<T, Error> state_;
 };
 
 template <>
 class [[nodiscard]] Result<void> {
-public:
+  public:
     Result() = default;
     Result(Error error) : error_(std::move(error)) {}
 
@@ -53,7 +53,7 @@ public:
     // Precondition: !ok().
     const std::string& error() const { return error_->text; }
 
-private:
+  private:
     std::optional<Error> error_;
 };
 

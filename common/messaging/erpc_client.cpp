@@ -1,5 +1,6 @@
 #include "common/messaging/erpc_client.h"
 
+#include <array>
 #include <asio/connect.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -7,7 +8,6 @@
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
-#include <array>
 #include <vector>
 
 #include "common/messaging/frame_codec.h"
@@ -97,7 +97,9 @@ struct ERPCClient::Connection {
 
 ERPCClient::ERPCClient() = default;
 
-ERPCClient::~ERPCClient() { close(); }
+ERPCClient::~ERPCClient() {
+    close();
+}
 
 bool ERPCClient::connect(int port, std::string_view address, Handler handler) {
     if (connection_) {
@@ -121,10 +123,9 @@ bool ERPCClient::connect(int port, std::string_view address, Handler handler) {
                 result = ec;
                 return;
             }
-            asio::async_connect(c->socket, endpoints,
-                                [&](asio::error_code cec, const asio::ip::tcp::endpoint&) {
-                                    result = cec;
-                                });
+            asio::async_connect(
+                c->socket, endpoints,
+                [&](asio::error_code cec, const asio::ip::tcp::endpoint&) { result = cec; });
         });
     c->io.run_for(kConnectTimeout);
     if (result) {
@@ -153,7 +154,8 @@ bool ERPCClient::connect(int port, std::string_view address, Handler handler) {
 }
 
 bool ERPCClient::send(std::string_view bytes) {
-    if (!connection_ || !connection_->accepting || bytes.empty() || bytes.size() > kMaxFrameLength) {
+    if (!connection_ || !connection_->accepting || bytes.empty() ||
+        bytes.size() > kMaxFrameLength) {
         return false;
     }
     std::string frame;
@@ -165,7 +167,9 @@ bool ERPCClient::send(std::string_view bytes) {
     return true;
 }
 
-ClientEventKind ERPCClient::eventKind(const ClientEvent& event) const { return event.kind; }
+ClientEventKind ERPCClient::eventKind(const ClientEvent& event) const {
+    return event.kind;
+}
 
 bool ERPCClient::eventData(const ClientEvent& event, std::string& bytes) const {
     if (eventKind(event) != ClientEventKind::Data) return false;

@@ -24,7 +24,7 @@
 namespace vellora::messaging {
 
 class ERPCClient {
-public:
+  public:
     using Handler = std::function<void(const ClientEvent&)>;
 
     static constexpr std::chrono::seconds kConnectTimeout{5};
@@ -52,7 +52,7 @@ public:
 
     const std::string& errorText() const { return errorText_; }
 
-private:
+  private:
     struct Connection;
 
     std::unique_ptr<Connection> connection_;

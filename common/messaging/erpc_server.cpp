@@ -14,7 +14,7 @@ namespace {
 // connecting at once (a room full of listeners starting their programs) had
 // connections reset.
 constexpr int kListenBacklog = asio::socket_base::max_listen_connections;
-}
+}  // namespace
 
 struct ERPCServer::Listener {
     explicit Listener(asio::io_context& io) : acceptor(io) {}
@@ -23,7 +23,9 @@ struct ERPCServer::Listener {
 
 ERPCServer::ERPCServer() = default;
 
-ERPCServer::~ERPCServer() { stop(); }
+ERPCServer::~ERPCServer() {
+    stop();
+}
 
 bool ERPCServer::setThreadLimits(int initial, int largest) {
     if (io_ || initial <= 0 || largest < initial) return false;
@@ -111,11 +113,17 @@ void ERPCServer::stop() {
     handler_ = nullptr;
 }
 
-ServerEventKind ERPCServer::eventKind(const TransportEvent& event) const { return event.kind; }
+ServerEventKind ERPCServer::eventKind(const TransportEvent& event) const {
+    return event.kind;
+}
 
-ClientId ERPCServer::eventClient(const TransportEvent& event) const { return event.client; }
+ClientId ERPCServer::eventClient(const TransportEvent& event) const {
+    return event.client;
+}
 
-std::string_view ERPCServer::eventData(const TransportEvent& event) const { return event.data; }
+std::string_view ERPCServer::eventData(const TransportEvent& event) const {
+    return event.data;
+}
 
 std::vector<ClientId> ERPCServer::clients() const {
     std::lock_guard lock(connectionsMutex_);

@@ -40,7 +40,7 @@ namespace vellora::messaging {
 class ServerConnection;
 
 class ERPCServer {
-public:
+  public:
     using Handler = std::function<void(const TransportEvent&)>;
 
     static constexpr size_t kDefaultMaxConnections = 1024;
@@ -84,7 +84,7 @@ public:
     uint16_t port() const { return port_; }
     const std::string& errorText() const { return errorText_; }
 
-private:
+  private:
     friend class ServerConnection;
 
     void startAccept();

@@ -23,7 +23,7 @@ inline constexpr size_t kFrameHeaderLength = 4;
 void appendFrame(std::string& out, std::string_view payload);
 
 class FrameDecoder {
-public:
+  public:
     enum class Status { Ok, BadLength };
 
     // Consumes `bytes`, calling onFrame(std::string_view payload) for every
@@ -35,7 +35,7 @@ public:
     // Bytes held for a frame not yet complete.
     size_t pendingBytes() const { return pending_.size(); }
 
-private:
+  private:
     // Length of the frame whose header stands at the start of `bytes`
     // (which holds at least 4 bytes), or 0 when that length is not allowed.
     static uint32_t frameLength(std::string_view bytes);

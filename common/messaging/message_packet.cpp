@@ -30,16 +30,22 @@ std::string_view slice(std::string_view data, uint64_t at, uint64_t length) {
 
 }  // namespace
 
-void MessagePacket::clear() { fields_.clear(); }
+void MessagePacket::clear() {
+    fields_.clear();
+}
 
-void MessagePacket::reset() { clear(); }
+void MessagePacket::reset() {
+    clear();
+}
 
 bool MessagePacket::appendNamed(std::string_view name, std::string_view value) {
     fields_.push_back({std::string(name), std::string(value)});
     return true;
 }
 
-bool MessagePacket::append(std::string_view value) { return appendNamed({}, value); }
+bool MessagePacket::append(std::string_view value) {
+    return appendNamed({}, value);
+}
 
 int MessagePacket::find(std::string_view name) const {
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -48,7 +54,9 @@ int MessagePacket::find(std::string_view name) const {
     return 0;
 }
 
-bool MessagePacket::removeNamed(std::string_view name) { return remove(find(name)) == 1; }
+bool MessagePacket::removeNamed(std::string_view name) {
+    return remove(find(name)) == 1;
+}
 
 int MessagePacket::remove(int position) {
     if (!inRange(position)) return 0;
@@ -60,7 +68,9 @@ std::string MessagePacket::name(int position) const {
     return inRange(position) ? fields_[static_cast<size_t>(position - 1)].name : std::string();
 }
 
-std::string MessagePacket::fieldNamed(std::string_view name) const { return field(find(name)); }
+std::string MessagePacket::fieldNamed(std::string_view name) const {
+    return field(find(name));
+}
 
 std::string MessagePacket::field(int position) const {
     return inRange(position) ? fields_[static_cast<size_t>(position - 1)].value : std::string();
@@ -103,13 +113,16 @@ void MessagePacket::unpack(std::string_view data) {
         uint64_t valueAt = p + 4 + static_cast<uint64_t>(nameLength);
         int64_t valueLength = getLength(data, valueAt);
         if (valueLength < 0) return;
-        fields_.push_back({std::string(slice(data, p + 4, static_cast<uint64_t>(nameLength))),
-                           std::string(slice(data, valueAt + 4, static_cast<uint64_t>(valueLength)))});
+        fields_.push_back(
+            {std::string(slice(data, p + 4, static_cast<uint64_t>(nameLength))),
+             std::string(slice(data, valueAt + 4, static_cast<uint64_t>(valueLength)))});
         p = valueAt + 4 + static_cast<uint64_t>(valueLength);
     }
 }
 
-int MessagePacket::count() const { return static_cast<int>(fields_.size()); }
+int MessagePacket::count() const {
+    return static_cast<int>(fields_.size());
+}
 
 bool MessagePacket::inRange(int position) const {
     return position >= 1 && static_cast<size_t>(position) <= fields_.size();

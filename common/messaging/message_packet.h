@@ -16,7 +16,7 @@
 namespace vellora::messaging {
 
 class MessagePacket {
-public:
+  public:
     void clear();
     void reset();
     // Both return true when the field count grew.
@@ -41,7 +41,7 @@ public:
     void unpack(std::string_view data);
     int count() const;
 
-private:
+  private:
     struct Field {
         std::string name;
         std::string value;

@@ -42,14 +42,15 @@ void ServerConnection::open() {
 }
 
 void ServerConnection::waitForData() {
-    socket_.async_wait(asio::ip::tcp::socket::wait_read,
-                       asio::bind_executor(strand_, [self = shared_from_this()](asio::error_code ec) {
-                           if (ec) {
-                               self->close();
-                           } else {
-                               self->readAvailable();
-                           }
-                       }));
+    socket_.async_wait(
+        asio::ip::tcp::socket::wait_read,
+        asio::bind_executor(strand_, [self = shared_from_this()](asio::error_code ec) {
+            if (ec) {
+                self->close();
+            } else {
+                self->readAvailable();
+            }
+        }));
 }
 
 void ServerConnection::readAvailable() {

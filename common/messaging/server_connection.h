@@ -28,7 +28,7 @@ namespace vellora::messaging {
 class ERPCServer;
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
-public:
+  public:
     ServerConnection(ERPCServer& server, ClientId id, asio::ip::tcp::socket socket);
 
     // Raises Connected and starts reading.
@@ -40,7 +40,7 @@ public:
     // although the strand closes the socket a moment later.
     [[nodiscard]] bool queue(std::string frame);
 
-private:
+  private:
     void waitForData();
     void readAvailable();
     // On the strand: writes the queue out until it is empty.
@@ -58,9 +58,9 @@ private:
     FrameDecoder decoder_;  // on the strand
     bool closed_ = false;   // on the strand
 
-    std::mutex writeMutex_;  // guards the members below and the descriptor's life
-    bool writeClosed_ = false;         // closed or marked for closing
-    bool writing_ = false;             // the strand is draining the queue
+    std::mutex writeMutex_;             // guards the members below and the descriptor's life
+    bool writeClosed_ = false;          // closed or marked for closing
+    bool writing_ = false;              // the strand is draining the queue
     std::vector<std::string> waiting_;  // frames, or their unsent tails
     size_t waitingBytes_ = 0;
 };

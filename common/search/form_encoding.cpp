@@ -17,7 +17,8 @@ std::string replacePair(std::string_view text, const Replacement& pair,
     size_t from = options.start > 1 ? static_cast<size_t>(options.start - 1) : 0;
     size_t pos = 0;
     while (pos < from && pos < text.size()) {
-        bool twoBytes = text::isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size();
+        bool twoBytes =
+            text::isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size();
         pos += twoBytes ? 2 : 1;
     }
     std::string out(text.substr(0, pos));

@@ -58,7 +58,11 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
-std::string gbkToUtf8(std::string_view gbk) { return utf16ToUtf8(gbkToUtf16(gbk)); }
-std::string utf8ToGbk(std::string_view utf8) { return utf16ToGbk(utf8ToUtf16(utf8)); }
+std::string gbkToUtf8(std::string_view gbk) {
+    return utf16ToUtf8(gbkToUtf16(gbk));
+}
+std::string utf8ToGbk(std::string_view utf8) {
+    return utf16ToGbk(utf8ToUtf16(utf8));
+}
 
 }  // namespace vellora::text

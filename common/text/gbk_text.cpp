@@ -10,7 +10,9 @@ size_t charLength(std::string_view text, size_t i) {
     return isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Whether `what` stands at byte `i` of `text`, comparing character by
 // character so that folding never touches the second byte of a character.
@@ -104,12 +106,13 @@ std::string trimText(std::string_view text) {
 }
 
 std::string upperAscii(std::string_view text) {
-    return mapAsciiLetters(text, [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    return mapAsciiLetters(
+        text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
 }
 
-std::string lowerAscii(std::string_view text) { return mapAsciiLetters(text, foldAscii); }
+std::string lowerAscii(std::string_view text) {
+    return mapAsciiLetters(text, foldAscii);
+}
 
 std::string replaceAll(std::string_view text, std::string_view what, std::string_view with,
                        bool ignoreCase) {

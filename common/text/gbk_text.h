@@ -16,7 +16,9 @@
 namespace vellora::text {
 
 // Whether the byte opens a two-byte character.
-inline bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+inline bool isLeadByte(unsigned char b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // Whether the bytes are well-formed GBK: ASCII characters, and lead bytes
 // each followed by a second byte from 0x40 to 0xFE other than 0x7F. A lone

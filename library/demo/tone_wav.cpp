@@ -29,13 +29,13 @@ std::string toneWave(const Tone& tone) {
     out += "RIFF";
     putLittleEndian(out, 36 + dataBytes, 4);
     out += "WAVEfmt ";
-    putLittleEndian(out, 16, 4);               // fmt chunk size
-    putLittleEndian(out, 1, 2);                // PCM
-    putLittleEndian(out, 1, 2);                // mono
-    putLittleEndian(out, sampleRate, 4);       // sample rate
-    putLittleEndian(out, sampleRate * 2, 4);   // bytes per second
-    putLittleEndian(out, 2, 2);                // bytes per frame
-    putLittleEndian(out, 16, 2);               // bits per sample
+    putLittleEndian(out, 16, 4);              // fmt chunk size
+    putLittleEndian(out, 1, 2);               // PCM
+    putLittleEndian(out, 1, 2);               // mono
+    putLittleEndian(out, sampleRate, 4);      // sample rate
+    putLittleEndian(out, sampleRate * 2, 4);  // bytes per second
+    putLittleEndian(out, 2, 2);               // bytes per frame
+    putLittleEndian(out, 16, 2);              // bits per sample
     out += "data";
     putLittleEndian(out, dataBytes, 4);
 

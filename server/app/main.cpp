@@ -1,17 +1,17 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
-#include <QCoreApplication>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
 #include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "server/event_log.h"
-#include "server/jukebox_server.h"
 #include "common/base/quit_signal_set.h"
 #include "server/app/quit_signals.h"
 #include "server/app/scheduler_clock.h"
+#include "server/event_log.h"
+#include "server/jukebox_server.h"
 #include "server/server_options.h"
 
 using namespace vellora::server;
@@ -58,13 +58,14 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
-    server.library().setIndexListener([&log](const vellora::library::LibraryService::IndexReport& r) {
-        if (r.error.empty()) {
-            log.libraryIndexed(r.songs, static_cast<long>(r.took.count()));
-        } else {
-            log.libraryIndexFailed(r.error);
-        }
-    });
+    server.library().setIndexListener(
+        [&log](const vellora::library::LibraryService::IndexReport& r) {
+            if (r.error.empty()) {
+                log.libraryIndexed(r.songs, static_cast<long>(r.took.count()));
+            } else {
+                log.libraryIndexFailed(r.error);
+            }
+        });
     SchedulerClock clock(server);
     if (!server.start(options)) {
         std::fprintf(stderr, "vellora-server: %s\n", server.errorText().c_str());

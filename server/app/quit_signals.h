@@ -18,11 +18,11 @@ namespace vellora::server {
 
 class QuitSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     // Calls QCoreApplication::quit() on the first SIGINT or SIGTERM.
     QuitSignals();
 
-private:
+  private:
     UniqueFd fd_;
     std::unique_ptr<QSocketNotifier> notifier_;  // after fd_: goes before the descriptor it watches
 };

@@ -16,7 +16,7 @@ namespace vellora::server {
 
 class SchedulerClock : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kTickMilliseconds = 1000;
 
     // Call before server.start(), so the player is created with the wakeup in place.
@@ -25,7 +25,7 @@ public:
     void start() { timer_.start(kTickMilliseconds); }
     void stop() { timer_.stop(); }
 
-private:
+  private:
     JukeboxServer& server_;
     QTimer timer_;
 };

@@ -8,7 +8,7 @@
 namespace vellora::server {
 
 class NowPlayingDisplay {
-public:
+  public:
     virtual ~NowPlayingDisplay() = default;
     // `name` is GBK text.
     virtual void showNowPlaying(std::string_view name) = 0;

@@ -23,7 +23,7 @@
 namespace vellora::server {
 
 class PlaybackScheduler {
-public:
+  public:
     PlaybackScheduler(RequestQueue& queue, ScheduledPlayer& player, StatusChannel& clients,
                       NowPlayingDisplay& display)
         : queue_(queue), player_(player), clients_(clients), display_(display) {}
@@ -34,7 +34,7 @@ public:
     // every connected client.
     void broadcastStatus(std::string_view text, std::string_view kind);
 
-private:
+  private:
     RequestQueue& queue_;
     ScheduledPlayer& player_;
     StatusChannel& clients_;

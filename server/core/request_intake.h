@@ -10,19 +10,19 @@
 // the intake's own packet is never used by two threads at once.
 #pragma once
 
-#include "common/messaging/transport_event.h"
 #include "common/messaging/message_packet.h"
+#include "common/messaging/transport_event.h"
 #include "server/core/request_queue.h"
 
 namespace vellora::server {
 
 class RequestIntake {
-public:
+  public:
     explicit RequestIntake(RequestQueue& queue) : queue_(queue) {}
 
     void onServerEvent(const messaging::TransportEvent& event);
 
-private:
+  private:
     RequestQueue& queue_;
     messaging::MessagePacket packet_;
 };

@@ -15,7 +15,8 @@ void RequestQueue::appendRow(std::string_view requester, std::string_view title,
     rows_.push_back({std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
                      text::systemTexts().waiting, std::string(address)});
     if (!listeners_.empty()) {
-        notify({QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, rows_.back()});
+        notify(
+            {QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, rows_.back()});
     }
 }
 
@@ -79,7 +80,8 @@ int RequestQueue::findFirstLocked(int column, std::string_view text) const {
 
 void RequestQueue::removeRowLocked(int row) {
     if (!validRow(row)) return;
-    QueueChange change{QueueChange::Kind::RowRemoved, row, -1, std::move(rows_[static_cast<size_t>(row)])};
+    QueueChange change{QueueChange::Kind::RowRemoved, row, -1,
+                       std::move(rows_[static_cast<size_t>(row)])};
     rows_.erase(rows_.begin() + row);
     notify(change);
 }

@@ -44,7 +44,7 @@ struct QueueChange {
 };
 
 class RequestQueue {
-public:
+  public:
     using Listener = std::function<void(const QueueChange&)>;
 
     int rowCount() const;
@@ -68,13 +68,13 @@ public:
     // Registers a listener for every later change; listeners live as long as the queue.
     void subscribe(Listener listener);
 
-private:
+  private:
     bool validRow(int row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
     int findFirstLocked(int column, std::string_view text) const;
     void removeRowLocked(int row);
     void notify(const QueueChange& change) const;
 
-    mutable std::mutex mutex_;  // guards rows_ and listeners_
+    mutable std::mutex mutex_;   // guards rows_ and listeners_
     std::deque<QueueRow> rows_;  // removals are mostly at the head
     std::vector<Listener> listeners_;
 };

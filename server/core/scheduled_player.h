@@ -21,7 +21,7 @@ enum class PlayState : int {
 };
 
 class ScheduledPlayer {
-public:
+  public:
     virtual ~ScheduledPlayer() = default;
     virtual PlayState playState() = 0;
     // With a value: opens that address (GBK text) and starts it by itself,

@@ -10,7 +10,7 @@
 namespace vellora::server {
 
 class StatusChannel {
-public:
+  public:
     virtual ~StatusChannel() = default;
     // Every connected client, in the order they connected.
     virtual std::vector<messaging::ClientId> clients() const = 0;
@@ -19,14 +19,14 @@ public:
 };
 
 class TransportStatusChannel : public StatusChannel {
-public:
+  public:
     explicit TransportStatusChannel(messaging::ERPCServer& transport) : transport_(transport) {}
     std::vector<messaging::ClientId> clients() const override { return transport_.clients(); }
     void send(messaging::ClientId client, std::string_view bytes) override {
         transport_.send(client, bytes);
     }
 
-private:
+  private:
     messaging::ERPCServer& transport_;
 };
 

@@ -27,7 +27,9 @@ void MediaPlayerControl::HandleDeleter::operator()(mpv_handle* h) const {
 
 MediaPlayerControl::MediaPlayerControl() = default;
 
-MediaPlayerControl::~MediaPlayerControl() { close(); }
+MediaPlayerControl::~MediaPlayerControl() {
+    close();
+}
 
 bool MediaPlayerControl::create(const Settings& settings) {
     close();
@@ -40,18 +42,18 @@ bool MediaPlayerControl::create(const Settings& settings) {
     // user's mpv set-up, nothing that reaches local files, other protocols or
     // other programs.
     const std::pair<const char*, std::string> options[] = {
-        {"config", "no"},                  // no user configuration files
-        {"load-scripts", "no"},            // no user scripts
-        {"ytdl", "no"},                    // no stream-site hook (an outside program)
+        {"config", "no"},        // no user configuration files
+        {"load-scripts", "no"},  // no user scripts
+        {"ytdl", "no"},          // no stream-site hook (an outside program)
         {"osc", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
-        {"vid", "no"},                     // audio only
+        {"vid", "no"},  // audio only
         {"vo", "null"},
         {"audio-display", "no"},
-        {"idle", "yes"},                   // stay ready between songs
-        {"access-references", "no"},       // a media file may not pull in others
+        {"idle", "yes"},              // stay ready between songs
+        {"access-references", "no"},  // a media file may not pull in others
         {"load-unsafe-playlists", "no"},
         // Streams opened by the demuxer may only use the web's protocols.
         {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto]"},
@@ -189,7 +191,9 @@ PlayState MediaPlayerControl::playState() {
     return PlayState::Undefined;
 }
 
-std::string MediaPlayerControl::versionInfo() { return getText("mpv-version"); }
+std::string MediaPlayerControl::versionInfo() {
+    return getText("mpv-version");
+}
 
 void MediaPlayerControl::play() {
     if (!mpv_) return;
@@ -237,11 +241,17 @@ std::string MediaPlayerControl::durationString() {
     return length ? playTimeText(*length) : std::string();
 }
 
-int MediaPlayerControl::duration() { return static_cast<int>(getDouble("duration").value_or(0)); }
+int MediaPlayerControl::duration() {
+    return static_cast<int>(getDouble("duration").value_or(0));
+}
 
-std::string MediaPlayerControl::name() { return text::utf8ToGbk(getText("media-title")); }
+std::string MediaPlayerControl::name() {
+    return text::utf8ToGbk(getText("media-title"));
+}
 
-std::string MediaPlayerControl::sourceURL() { return text::utf8ToGbk(getText("path")); }
+std::string MediaPlayerControl::sourceURL() {
+    return text::utf8ToGbk(getText("path"));
+}
 
 int MediaPlayerControl::volume(std::optional<int> value) {
     if (mpv_ && value) {

@@ -32,7 +32,7 @@ struct mpv_handle;
 namespace vellora::server {
 
 class MediaPlayerControl : public ScheduledPlayer {
-public:
+  public:
     struct Settings {
         // mpv audio output: "auto" lets mpv choose; else "pulse", "alsa",
         // "pipewire" or "null".
@@ -45,7 +45,8 @@ public:
     using WakeupCallback = std::function<void()>;
     // Called on the owner's thread with the address (GBK) and, for Failed
     // and Refused, what went wrong.
-    using EndedCallback = std::function<void(const std::string& url, EndReason, const std::string&)>;
+    using EndedCallback =
+        std::function<void(const std::string& url, EndReason, const std::string&)>;
 
     MediaPlayerControl();
     ~MediaPlayerControl() override;
@@ -90,7 +91,7 @@ public:
 
     const std::string& errorText() const { return errorText_; }
 
-private:
+  private:
     enum class Phase { Idle, Loading, Loaded };
 
     bool getFlag(const char* property);

@@ -1,8 +1,8 @@
 // vellora-cli search, the real program, against a local fake search service.
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_http_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_http_server.h"
 
 namespace vellora::cli {
 namespace {
@@ -53,7 +53,8 @@ TEST(SearchCommand, ExitStatuses) {
     });
     CliRun empty = cli({"search", "--service", service.hostPort(), "x"});
     EXPECT_EQ(empty.status, 0);  // the service answered; it has no such song
-    EXPECT_EQ(empty.lines, (std::vector<std::string>{"vellora-cli search: no songs found for 'x'"}));
+    EXPECT_EQ(empty.lines,
+              (std::vector<std::string>{"vellora-cli search: no songs found for 'x'"}));
     EXPECT_EQ(service.requests().at(0).body, "input=x&filter=name&type=qq&page=1");
 
     std::string silent = "127.0.0.1:" + std::to_string(FakeHttpServer::closedPort());

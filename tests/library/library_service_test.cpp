@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -135,9 +134,10 @@ TEST_F(LibraryServiceTest, SearchesByTitleArtistAndChineseInput) {
 
 TEST_F(LibraryServiceTest, PagesTwentyFiveSongsAsTenTenFiveThenNone) {
     std::vector<std::string> all;
+    const size_t expectedCounts[] = {10, 10, 5, 0};
     for (int page = 1; page <= 4; ++page) {
         std::vector<std::string> titles = titlesOf(searchReply("filler", page));
-        EXPECT_EQ(titles.size(), std::vector<size_t>({10, 10, 5, 0})[page - 1]) << page;
+        EXPECT_EQ(titles.size(), expectedCounts[static_cast<size_t>(page - 1)]) << page;
         all.insert(all.end(), titles.begin(), titles.end());
     }
     EXPECT_EQ(all, fillerTitles());
@@ -370,8 +370,8 @@ class SlowReader {
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(socket_.get(), reinterpret_cast<sockaddr*>(&address),
-                               sizeof address) == 0;
+        connected_ =
+            ::connect(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         connected_ = connected_ && ::send(socket_.get(), request.data(), request.size(),
                                           MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());

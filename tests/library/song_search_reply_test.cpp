@@ -9,8 +9,8 @@
 #include "common/search/song_row_list.h"
 #include "common/search/song_search.h"
 #include "common/text/gbk_codec.h"
-#include "library/library_service.h"
 #include "library/demo/tone_wav.h"
+#include "library/library_service.h"
 #include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 

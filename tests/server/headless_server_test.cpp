@@ -84,8 +84,8 @@ std::vector<std::string> linesUntil(ChildProcess& watcher, const std::string& la
 TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
     // Long enough for position messages on any tick phase: a position goes out
     // from "00:01" on, and the song ends a little before its nominal length.
-    testing::MediaServer media({{"/one.wav", testing::makeWav(4.5)},
-                                {"/two.wav", testing::makeWav(4.5)}});
+    testing::MediaServer media(
+        {{"/one.wav", testing::makeWav(4.5)}, {"/two.wav", testing::makeWav(4.5)}});
     ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
@@ -154,8 +154,8 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     for (const char* name : {"周杰伦 - 晴天.wav", "nested/Band - Other Song.wav"}) {
         music.write(name, testing::makeWav(3.5));
     }
-    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null",
-                                       "--library", music.path().string(), "--library-port", "0"});
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null", "--library",
+                                       music.path().string(), "--library-port", "0"});
     auto lines = linesStartingWith(server, {"listening\t", "library\t", "indexed\t"});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines["indexed\t"].rfind("indexed\t2\t", 0), 0u) << lines["indexed\t"];
@@ -177,7 +177,8 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     EXPECT_EQ(row[2], "周杰伦");
     EXPECT_EQ(row[4].rfind("http://127.0.0.1:" + libraryPort + "/", 0), 0u) << row[4];
 
-    ChildProcess watcher(cliBinary, {"watch", "--server", "127.0.0.1:" + port, "--count", "1"}, true);
+    ChildProcess watcher(cliBinary, {"watch", "--server", "127.0.0.1:" + port, "--count", "1"},
+                         true);
     ASSERT_TRUE(watcher.waitForLine("watching ", 10s));
     runCli({"request", "--server", "127.0.0.1:" + port, row[1], row[4]});
     auto announced = watcher.readLine(15s);

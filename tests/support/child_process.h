@@ -14,7 +14,7 @@
 namespace vellora::testing {
 
 class ChildProcess {
-public:
+  public:
     // Starts `program` with `args`; stdout is read through a pipe, stderr too
     // when `mergeStderr`.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
@@ -37,7 +37,7 @@ public:
 
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffer_;

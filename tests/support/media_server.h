@@ -16,7 +16,7 @@ class Server;
 namespace vellora::testing {
 
 class MediaServer {
-public:
+  public:
     // Serves each path with its bytes (content type audio/wav).
     explicit MediaServer(std::map<std::string, std::string> files);
     ~MediaServer();
@@ -24,7 +24,7 @@ public:
     // "http://127.0.0.1:PORT" + path.
     std::string url(const std::string& path) const;
 
-private:
+  private:
     std::map<std::string, std::string> files_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;

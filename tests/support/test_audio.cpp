@@ -5,7 +5,8 @@
 namespace vellora::testing {
 
 std::string makeWav(double seconds, int sampleRate) {
-    return library::toneWave({.seconds = seconds, .frequencies = {440.0}, .sampleRate = sampleRate});
+    return library::toneWave(
+        {.seconds = seconds, .frequencies = {440.0}, .sampleRate = sampleRate});
 }
 
 }  // namespace vellora::testing

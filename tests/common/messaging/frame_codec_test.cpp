@@ -41,7 +41,13 @@ TEST(FrameCodec, BadLengthsEndTheStream) {
         {"length 0", "\x00\x00\x00\x00"s, 0},
         {"above 1 MiB", "\x01\x00\x10\x00"s, 0},
         {"huge", "\xFF\xFF\xFF\xFF"s, 0},
-        {"after a good frame", "\x01\x00\x00\x00" "a" "\x00\x00\x00\x00" "\x01\x00\x00\x00" "b"s, 1},
+        {"after a good frame",
+         "\x01\x00\x00\x00"
+         "a"
+         "\x00\x00\x00\x00"
+         "\x01\x00\x00\x00"
+         "b"s,
+         1},
     };
     for (const Case& c : cases) {
         for (size_t step : {size_t{1}, size_t{64}}) {

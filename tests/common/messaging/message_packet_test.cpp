@@ -62,9 +62,18 @@ TEST(MessagePacket, UnpackEdgeCases) {
         {"two bytes after a record", std::string(8, '\0') + "\x00\x00"s, {{"", ""}, {"", ""}}},
         {"three bytes after a record", std::string(8, '\0') + "abc", {{"", ""}, {"", ""}}},
         {"one byte after a record", std::string(8, '\0') + "x", {{"", ""}}},
-        {"value cut at the end", "\x00\x00\x00\x00\x09\x00\x00\x00" "abc"s, {{"", "abc"}}},
-        {"name cut at the end", "\x06\x00\x00\x00" "ab"s, {{"ab", ""}}},
-        {"negative name length", "\xFF\xFF\xFF\xFF" "abcdefgh"s, {}},
+        {"value cut at the end",
+         "\x00\x00\x00\x00\x09\x00\x00\x00"
+         "abc"s,
+         {{"", "abc"}}},
+        {"name cut at the end",
+         "\x06\x00\x00\x00"
+         "ab"s,
+         {{"ab", ""}}},
+        {"negative name length",
+         "\xFF\xFF\xFF\xFF"
+         "abcdefgh"s,
+         {}},
         {"negative value length after a field",
          std::string(8, '\0') + "\x00\x00\x00\x00\xFE\xFF\xFF\xFF"s,
          {{"", ""}}},

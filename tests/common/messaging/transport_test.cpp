@@ -12,9 +12,9 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/messaging/erpc_client.h"
@@ -73,7 +73,7 @@ constexpr int kClientClosed = static_cast<int>(ClientEventKind::Closed);
 constexpr int kClientData = static_cast<int>(ClientEventKind::Data);
 
 class TransportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.start(0, [this](const TransportEvent& e) { serverEvents.add(e); }));
         port = server.port();
@@ -81,9 +81,9 @@ protected:
 
     std::unique_ptr<ERPCClient> connectClient(Recorder& events) {
         auto client = std::make_unique<ERPCClient>();
-        EXPECT_TRUE(client->connect(port, "127.0.0.1",
-                                    [&events](const ClientEvent& e) { events.add(e); }))
-            << client->errorText();
+        EXPECT_TRUE(client->connect(port, "127.0.0.1", [&events](const ClientEvent& e) {
+            events.add(e);
+        })) << client->errorText();
         return client;
     }
 

@@ -27,7 +27,7 @@ TEST(GbkCodec, MapsWindows936Specials) {
 
 TEST(GbkCodec, CharactersOutsideCodePageBecomeQuestionMarks) {
     EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x8E\xB5z"), "a?z");  // U+1F3B5, a music note
-    EXPECT_EQ(utf8ToGbk("\xEA\xB0\x80"), "?");           // a Hangul syllable
+    EXPECT_EQ(utf8ToGbk("\xEA\xB0\x80"), "?");          // a Hangul syllable
 }
 
 TEST(GbkCodec, Utf8RoundTrip) {
@@ -37,7 +37,7 @@ TEST(GbkCodec, Utf8RoundTrip) {
 }
 
 TEST(GbkCodec, InvalidInputNeverFails) {
-    EXPECT_FALSE(gbkToUtf8("\xB5").empty());            // lead byte at the end
+    EXPECT_FALSE(gbkToUtf8("\xB5").empty());           // lead byte at the end
     EXPECT_FALSE(utf8ToGbk("\xC3\x28 tail").empty());  // broken UTF-8
     std::u16string lone = u"a";
     lone += char16_t(0xD800);

@@ -15,8 +15,8 @@ TEST(IsValidGbk, LeadBytesNeedASecondByteInRange) {
         {"plain", true},
         {"\xB3\xBF\xB9\xE2", true},  // two characters
         {"\x81\x40\xFE\xFE", true},  // the ends of the ranges
-        {"\xB3", false},                // cut short
-        {"\xB3\x3F", false},           // second byte below 0x40
+        {"\xB3", false},             // cut short
+        {"\xB3\x3F", false},         // second byte below 0x40
         {"\xB3\x7F", false},
         {"\xB3\xFF", false},
         {"\x80", false},
@@ -31,7 +31,10 @@ TEST(FindText, NeverMatchesOnASecondByte) {
     // "\xA1\xA1"; neither that byte nor a letter-valued second byte may match.
     EXPECT_EQ(findText("\xB0\xA1\xA1\xA1", "\xA1\xA1"), 3);
     EXPECT_EQ(findText("\x81\x41", "A"), 0);
-    EXPECT_EQ(findText("\x81\x41" "A", "A"), 3);
+    EXPECT_EQ(findText("\x81\x41"
+                       "A",
+                       "A"),
+              3);
 }
 
 TEST(FindText, StartAndCase) {
@@ -41,11 +44,11 @@ TEST(FindText, StartAndCase) {
         bool ignoreCase;
         int expected;
     } cases[] = {
-        {"abcabc", "bc", 1, false, 2},  {"abcabc", "bc", 3, false, 5},
-        {"abcabc", "bc", 0, false, 2},  {"abcabc", "bc", -7, false, 2},
-        {"abcabc", "BC", 1, false, 0},  {"abcabc", "BC", 1, true, 2},
-        {"abc", "", 1, false, 0},       {"abc", "abcd", 1, false, 0},
-        {"abc", "c", 99, false, 0},     {"\x81\x61X", "\x81\x41x", 1, true, 0},
+        {"abcabc", "bc", 1, false, 2}, {"abcabc", "bc", 3, false, 5},
+        {"abcabc", "bc", 0, false, 2}, {"abcabc", "bc", -7, false, 2},
+        {"abcabc", "BC", 1, false, 0}, {"abcabc", "BC", 1, true, 2},
+        {"abc", "", 1, false, 0},      {"abc", "abcd", 1, false, 0},
+        {"abc", "c", 99, false, 0},    {"\x81\x61X", "\x81\x41x", 1, true, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findText(c.text, c.what, c.start, c.ignoreCase), c.expected)

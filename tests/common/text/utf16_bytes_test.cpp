@@ -13,7 +13,9 @@ TEST(Utf16Bytes, ReadsUnitsInTheGivenByteOrder) {
         ByteOrder order;
         std::u16string units;
     } cases[] = {
-        {"\x2D\x4E" "a\0"s, ByteOrder::LittleEndian, u"\u4E2Da"},
+        {"\x2D\x4E"
+         "a\0"s,
+         ByteOrder::LittleEndian, u"\u4E2Da"},
         {"\x4E\x2D\0a"s, ByteOrder::BigEndian, u"\u4E2Da"},
         {"a\0\0\0b\0"s, ByteOrder::LittleEndian, u"a\0b"s},  // zero units are kept
         {"a\0b"s, ByteOrder::LittleEndian, u"a"},            // an odd byte is ignored

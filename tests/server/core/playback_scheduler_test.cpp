@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-
 #include "common/messaging/message_packet.h"
 #include "common/text/system_texts.h"
 
 namespace vellora::server {
 namespace {
 
-const text::SystemTexts& texts() { return text::systemTexts(); }
+const text::SystemTexts& texts() {
+    return text::systemTexts();
+}
 
 // A player whose state and position the test sets.
 struct ScriptedPlayer : ScheduledPlayer {
@@ -56,7 +57,7 @@ struct RecordingDisplay : NowPlayingDisplay {
 };
 
 class PlaybackSchedulerTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::string> states() {
         std::vector<std::string> out;
         for (const QueueRow& row : queue.snapshot()) out.push_back(row[kColumnState]);

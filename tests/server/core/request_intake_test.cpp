@@ -20,7 +20,7 @@ std::string packed(std::initializer_list<std::string> fields) {
 }
 
 class RequestIntakeTest : public ::testing::Test {
-protected:
+  protected:
     void deliver(ServerEventKind kind, messaging::ClientId client, const std::string& data) {
         intake.onServerEvent({kind, client, data});
     }

@@ -10,8 +10,12 @@
 namespace vellora::server {
 namespace {
 
-const std::string& waiting() { return text::systemTexts().waiting; }
-const std::string& playing() { return text::systemTexts().playing; }
+const std::string& waiting() {
+    return text::systemTexts().waiting;
+}
+const std::string& playing() {
+    return text::systemTexts().playing;
+}
 
 TEST(RequestQueue, AppendFillsTheFiveColumns) {
     RequestQueue q;
@@ -36,7 +40,7 @@ TEST(RequestQueue, FindCellAndBadIndexes) {
     q.appendRow("r", "song", "u");
     EXPECT_EQ(q.findFirst(kColumnTitle, "song"), 1);  // case significant
     EXPECT_EQ(q.findFirst(kColumnTitle, "Song"), 0);
-    EXPECT_EQ(q.findFirst(kColumnTitle, "So"), -1);    // whole cell only
+    EXPECT_EQ(q.findFirst(kColumnTitle, "So"), -1);  // whole cell only
     EXPECT_EQ(q.findFirst(9, "song"), -1);
     for (int row : {-1, 2, 100}) {
         EXPECT_EQ(q.cell(row, kColumnTitle), "");
@@ -75,8 +79,10 @@ TEST(RequestQueue, ListenersSeeEveryChangeInOrder) {
     q.removeRow(0);  // no such row: no change
     q.removeAll();
     using K = QueueChange::Kind;
-    EXPECT_EQ(seen, (std::vector<std::pair<K, int>>{
-                        {K::RowAppended, 0}, {K::CellChanged, 0}, {K::RowRemoved, 0}, {K::AllRemoved, -1}}));
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::pair<K, int>>{
+            {K::RowAppended, 0}, {K::CellChanged, 0}, {K::RowRemoved, 0}, {K::AllRemoved, -1}}));
 }
 
 TEST(RequestQueue, RowsAreWholeWhileAnotherThreadAppends) {

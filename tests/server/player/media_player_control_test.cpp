@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using Reason = MediaPlayerControl::EndReason;
 
 class MediaPlayerControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         player.setEndedCallback([this](const std::string& url, Reason reason, const std::string&) {
             ended.emplace_back(url, reason);
@@ -44,15 +44,18 @@ TEST_F(MediaPlayerControlTest, PlaysASongFromStartToEnd) {
 
     bool sawStopped = false;
     auto noStop = [&] { sawStopped |= player.playState() == PlayState::Stopped && ended.empty(); };
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s, noStop));
+    ASSERT_TRUE(
+        pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s, noStop));
     EXPECT_EQ(player.duration(), 2);  // 2.5 s, cut to whole seconds
     EXPECT_EQ(player.sourceURL(), url);
     EXPECT_EQ(player.name(), "song.wav");  // an untagged file is named by its address
     EXPECT_FALSE(player.versionInfo().empty());
     EXPECT_EQ(player.durationString(), "00:02");
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s, noStop));
+    ASSERT_TRUE(
+        pump.pumpUntil([&] { return player.currentPositionString() == "00:01"; }, 5s, noStop));
     EXPECT_GE(player.currentPosition(), 1.0);
-    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s, noStop));
+    ASSERT_TRUE(
+        pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s, noStop));
     EXPECT_FALSE(sawStopped);
     EXPECT_EQ(player.currentPositionString(), "");
     EXPECT_EQ(ended, (std::vector<std::pair<std::string, Reason>>{{url, Reason::Finished}}));

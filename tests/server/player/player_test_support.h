@@ -12,7 +12,7 @@ namespace vellora::server {
 
 // Owns the player's wakeups: each one lets pumpUntil() handle events at once.
 class PlayerPump {
-public:
+  public:
     explicit PlayerPump(MediaPlayerControl& player) : player_(player) {
         player.setWakeupCallback([this] {
             std::lock_guard lock(mutex_);
@@ -37,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     MediaPlayerControl& player_;
     std::mutex mutex_;  // guards woken_
     std::condition_variable wakeup_;
