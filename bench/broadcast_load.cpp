@@ -9,10 +9,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <asio/connect.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_peer.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/frame_codec.h"
 #include "common/messaging/message_packet.h"
@@ -29,6 +30,8 @@
 #include "tests/support/child_process.h"
 #include "tests/support/media_server.h"
 #include "tests/support/test_audio.h"
+
+namespace asio = boost::asio;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -56,20 +59,23 @@ long rssKiB(pid_t pid) {
 struct Listener {
     explicit Listener(asio::io_context& io) : socket(io) {}
     void read() {
-        socket.async_read_some(asio::buffer(buffer), [this](asio::error_code ec, size_t n) {
-            if (ec) {
-                closed = true;
-                return;
-            }
-            decoder.feed({buffer, n}, [this](std::string_view payload) {
-                MessagePacket p;
-                p.unpack(payload);
-                if (p.field(1) != vellora::text::systemTexts().nowPlaying) return;
-                int song = std::stoi(p.field(2).substr(5));  // "song-<k>"
-                if (song >= 0 && song < kSongs) received[size_t(song)] = Clock::now();
-            });
-            read();
-        });
+        socket.async_read_some(asio::buffer(buffer),
+                               [this](boost::system::error_code ec, size_t n) {
+                                   if (ec) {
+                                       closed = true;
+                                       return;
+                                   }
+                                   decoder.feed({buffer, n}, [this](std::string_view payload) {
+                                       MessagePacket p;
+                                       p.unpack(payload);
+                                       if (p.field(1) != vellora::text::systemTexts().nowPlaying)
+                                           return;
+                                       int song = std::stoi(p.field(2).substr(5));  // "song-<k>"
+                                       if (song >= 0 && song < kSongs)
+                                           received[size_t(song)] = Clock::now();
+                                   });
+                                   read();
+                               });
     }
     asio::ip::tcp::socket socket;
     char buffer[512];
@@ -96,7 +102,12 @@ void run(const std::string& serverBinary, int clients, const vellora::testing::M
     std::vector<std::unique_ptr<Listener>> listeners;
     for (int i = 0; i < clients; ++i) {
         listeners.push_back(std::make_unique<Listener>(io));
-        listeners.back()->socket.connect({asio::ip::address_v4::loopback(), port});
+        // Each listener from an address of its own, as from a crowd of
+        // machines: the server limits connections per address.
+        auto& socket = listeners.back()->socket;
+        socket.open(asio::ip::tcp::v4());
+        socket.bind({asio::ip::address_v4(ntohl(vellora::bench::peerAddress(uint32_t(i)))), 0});
+        socket.connect({asio::ip::address_v4::loopback(), port});
         listeners.back()->read();
     }
     std::thread ioThread([&] { io.run_for(120s); });

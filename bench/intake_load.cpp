@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/write.hpp>
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,10 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback_peer.h"
 #include "common/messaging/frame_codec.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/system_texts.h"
 #include "tests/support/child_process.h"
+
+namespace asio = boost::asio;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -48,18 +51,18 @@ constexpr int kWindow = 8;  // requests each connection keeps in flight
 struct SinkConnection : std::enable_shared_from_this<SinkConnection> {
     explicit SinkConnection(asio::ip::tcp::socket s) : socket(std::move(s)) {}
     void read() {
-        socket.async_read_some(
-            asio::buffer(buffer), [self = shared_from_this()](asio::error_code ec, size_t n) {
-                if (ec) return;
-                self->decoder.feed({self->buffer, n}, [&](std::string_view payload) {
-                    self->packet.unpack(payload);
-                    std::string line = "queued\t-\t-\t" + self->packet.field(2) + "\t" +
-                                       self->packet.field(3) + "\n";
-                    std::fwrite(line.data(), 1, line.size(), stdout);
-                    std::fflush(stdout);
-                });
-                self->read();
+        socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](
+                                                         boost::system::error_code ec, size_t n) {
+            if (ec) return;
+            self->decoder.feed({self->buffer, n}, [&](std::string_view payload) {
+                self->packet.unpack(payload);
+                std::string line =
+                    "queued\t-\t-\t" + self->packet.field(2) + "\t" + self->packet.field(3) + "\n";
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fflush(stdout);
             });
+            self->read();
+        });
     }
     asio::ip::tcp::socket socket;
     char buffer[64 * 1024];
@@ -68,7 +71,7 @@ struct SinkConnection : std::enable_shared_from_this<SinkConnection> {
 };
 
 void accept(asio::ip::tcp::acceptor& acceptor) {
-    acceptor.async_accept([&](asio::error_code ec, asio::ip::tcp::socket s) {
+    acceptor.async_accept([&](boost::system::error_code ec, asio::ip::tcp::socket s) {
         if (!ec) std::make_shared<SinkConnection>(std::move(s))->read();
         accept(acceptor);
     });
@@ -158,6 +161,10 @@ Result drive(vellora::testing::ChildProcess& server, int port, int connections, 
         senders.emplace_back([&, c] {
             asio::io_context io;
             asio::ip::tcp::socket socket(io);
+            // Each connection from an address of its own, as from a crowd of
+            // machines: the server limits connections per address.
+            socket.open(asio::ip::tcp::v4());
+            socket.bind({asio::ip::address_v4(ntohl(vellora::bench::peerAddress(uint32_t(c)))), 0});
             socket.connect({asio::ip::address_v4::loopback(), static_cast<uint16_t>(port)});
             socket.set_option(asio::ip::tcp::no_delay(true));
             MessagePacket p;

@@ -1,18 +1,22 @@
 #include "common/messaging/erpc_client.h"
 
 #include <array>
-#include <asio/connect.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/post.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/write.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <vector>
 
 #include "common/messaging/frame_codec.h"
+#include "common/net/keepalive.h"
 
 namespace vellora::messaging {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
 
 // Lives on the event thread once connected: every member but `accepting`
 // is touched only there.
@@ -23,7 +27,7 @@ struct ERPCClient::Connection {
     explicit Connection(ERPCClient::Handler h) : socket(io), deadline(io), handler(std::move(h)) {}
 
     void startReading() {
-        socket.async_read_some(asio::buffer(readBuffer), [this](asio::error_code ec, size_t n) {
+        socket.async_read_some(asio::buffer(readBuffer), [this](error_code ec, size_t n) {
             if (ec) return end();
             auto status = decoder.feed({readBuffer.data(), n}, [this](std::string_view payload) {
                 if (!closing && handler) handler({ClientEventKind::Data, payload});
@@ -43,7 +47,7 @@ struct ERPCClient::Connection {
         writing.swap(waiting);
         std::vector<asio::const_buffer> buffers;
         for (const std::string& frame : writing) buffers.emplace_back(asio::buffer(frame));
-        asio::async_write(socket, buffers, [this](asio::error_code ec, size_t) {
+        asio::async_write(socket, buffers, [this](error_code ec, size_t) {
             writing.clear();
             if (ec) end();
             if (!ended && !waiting.empty()) {
@@ -58,7 +62,7 @@ struct ERPCClient::Connection {
     void beginClose() {
         closing = true;
         deadline.expires_after(kFlushTimeout);
-        deadline.async_wait([this](asio::error_code ec) {
+        deadline.async_wait([this](error_code ec) {
             if (!ec) finish();
         });
         if (writing.empty()) finish();
@@ -66,7 +70,7 @@ struct ERPCClient::Connection {
 
     void finish() {
         ended = true;
-        asio::error_code ec;
+        error_code ec;
         socket.shutdown(asio::ip::tcp::socket::shutdown_both, ec);
         socket.close(ec);
         io.stop();
@@ -77,7 +81,7 @@ struct ERPCClient::Connection {
         if (ended) return;
         ended = true;
         accepting = false;
-        asio::error_code ec;
+        error_code ec;
         socket.close(ec);
         if (!closing && handler) handler({ClientEventKind::Closed, {}});
     }
@@ -114,18 +118,18 @@ bool ERPCClient::connect(int port, std::string_view address, Handler handler) {
     std::string host = address.empty() ? "127.0.0.1" : std::string(address);
 
     // Resolve and connect on this thread, bounded by the time-out.
-    asio::error_code result = asio::error::would_block;
+    error_code result = asio::error::would_block;
     asio::ip::tcp::resolver resolver(c->io);
     resolver.async_resolve(
         asio::ip::tcp::v4(), host, std::to_string(port),
-        [&](asio::error_code ec, const asio::ip::tcp::resolver::results_type& endpoints) {
+        [&](error_code ec, const asio::ip::tcp::resolver::results_type& endpoints) {
             if (ec) {
                 result = ec;
                 return;
             }
             asio::async_connect(
                 c->socket, endpoints,
-                [&](asio::error_code cec, const asio::ip::tcp::endpoint&) { result = cec; });
+                [&](error_code cec, const asio::ip::tcp::endpoint&) { result = cec; });
         });
     c->io.run_for(kConnectTimeout);
     if (result) {
@@ -135,13 +139,15 @@ bool ERPCClient::connect(int port, std::string_view address, Handler handler) {
                          : "cannot connect to " + host + ":" + std::to_string(port) + ": " +
                                result.message();
         resolver.cancel();
-        asio::error_code ignored;
+        error_code ignored;
         c->socket.close(ignored);
         return false;
     }
     errorText_.clear();
-    asio::error_code ignored;
+    error_code ignored;
     c->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    // A server whose machine vanished must not show as connected for ever.
+    net::enableKeepalive(c->socket.native_handle());
     c->accepting = true;
     c->io.restart();
     c->startReading();

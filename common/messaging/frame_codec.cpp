@@ -9,6 +9,14 @@ void appendFrame(std::string& out, std::string_view payload) {
     out.append(header, 4).append(payload);
 }
 
+SharedFrame makeSharedFrame(std::string_view payload) {
+    if (payload.empty() || payload.size() > kMaxFrameLength) return nullptr;
+    auto frame = std::make_shared<std::string>();
+    frame->reserve(kFrameHeaderLength + payload.size());
+    appendFrame(*frame, payload);
+    return frame;
+}
+
 uint32_t FrameDecoder::frameLength(std::string_view bytes) {
     uint32_t n = 0;
     for (size_t k = 0; k < kFrameHeaderLength; ++k) {

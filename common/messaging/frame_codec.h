@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,12 @@ inline constexpr size_t kFrameHeaderLength = 4;
 
 // Appends the frame of `payload` to `out`. The payload must be 1..kMaxFrameLength bytes.
 void appendFrame(std::string& out, std::string_view payload);
+
+// One frame's bytes, made once and shared, immutable, by every connection
+// that sends it: a broadcast costs one buffer, not one per client.
+using SharedFrame = std::shared_ptr<const std::string>;
+// The frame of `payload`; null for an empty payload or one over the limit.
+[[nodiscard]] SharedFrame makeSharedFrame(std::string_view payload);
 
 class FrameDecoder {
   public:

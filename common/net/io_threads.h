@@ -20,7 +20,7 @@
 namespace vellora::net {
 
 class IoThreads {
-public:
+  public:
     // At most `threads` threads (at least one), no more than the processors.
     explicit IoThreads(int threads);
     ~IoThreads() { stop(); }
@@ -36,7 +36,7 @@ public:
     // stay in the context until it is destroyed or run again.
     void stop();
 
-private:
+  private:
     const int threadCount_;
     boost::asio::io_context io_;
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;

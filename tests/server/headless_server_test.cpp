@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <map>
 
 #include "common/messaging/erpc_client.h"
@@ -15,6 +15,8 @@
 #include "tests/support/media_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_audio.h"
+
+namespace asio = boost::asio;
 
 namespace vellora {
 namespace {

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <asio/connect.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/tcp.hpp>
-#include <asio/read.hpp>
-#include <asio/write.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +20,9 @@
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/erpc_server.h"
 #include "common/messaging/frame_codec.h"
+#include "tests/common/messaging/transport_recorder.h"
+
+namespace asio = boost::asio;
 
 namespace vellora::messaging {
 namespace {
@@ -27,54 +30,11 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-constexpr auto kWait = 10s;
-
-// Events recorded from any thread, waited for from the test's.
-struct Recorder {
-    struct Event {
-        int kind;
-        ClientId client;
-        std::string data;
-    };
-
-    void add(const TransportEvent& e) { record(static_cast<int>(e.kind), e.client, e.data); }
-    void add(const ClientEvent& e) { record(static_cast<int>(e.kind), 0, e.data); }
-    void record(int kind, ClientId client, std::string_view data) {
-        std::lock_guard lock(mutex);
-        events.push_back({kind, client, std::string(data)});
-        changed.notify_all();
-    }
-    bool waitFor(const std::function<bool(const std::vector<Event>&)>& done) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, kWait, [&] { return done(events); });
-    }
-    bool waitForCount(int kind, size_t n) {
-        return waitFor([&](const auto& es) { return count(es, kind) >= n; });
-    }
-    static size_t count(const std::vector<Event>& es, int kind) {
-        size_t n = 0;
-        for (const Event& e : es) n += e.kind == kind;
-        return n;
-    }
-    std::vector<Event> snapshot() {
-        std::lock_guard lock(mutex);
-        return events;
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Event> events;
-};
-
-constexpr int kConnected = static_cast<int>(ServerEventKind::Connected);
-constexpr int kDisconnected = static_cast<int>(ServerEventKind::Disconnected);
-constexpr int kData = static_cast<int>(ServerEventKind::Data);
-constexpr int kClientClosed = static_cast<int>(ClientEventKind::Closed);
-constexpr int kClientData = static_cast<int>(ClientEventKind::Data);
-
 class TransportTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Every client here comes from 127.0.0.1.
+        ASSERT_TRUE(server.setMaxConnectionsPerAddress(0));
         ASSERT_TRUE(server.start(0, [this](const TransportEvent& e) { serverEvents.add(e); }));
         port = server.port();
     }
@@ -170,7 +130,7 @@ TEST_F(TransportTest, BadFramesEndOnlyTheirConnection) {
         auto raw = rawSocket();
         asio::write(raw, asio::buffer(header));
         char byte;
-        asio::error_code ec;
+        boost::system::error_code ec;
         raw.read_some(asio::buffer(&byte, 1), ec);  // the server closes it
         EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
     }
@@ -258,7 +218,7 @@ TEST_F(TransportTest, ClientEndsTheConnectionOnAnEmptyMessage) {
         appendFrame(frames, "never delivered");
         asio::write(s, asio::buffer(frames));
         char byte;
-        asio::error_code ec;
+        boost::system::error_code ec;
         s.read_some(asio::buffer(&byte, 1), ec);
     });
     ASSERT_TRUE(client.connect(acceptor.local_endpoint().port(), "127.0.0.1",
@@ -273,7 +233,7 @@ TEST_F(TransportTest, ClientEndsTheConnectionOnAnEmptyMessage) {
 
 TEST_F(TransportTest, ClientConnectsByHostName) {
     // A bare system root may have no hosts file at all; then no name resolves.
-    asio::error_code ec;
+    boost::system::error_code ec;
     asio::ip::tcp::resolver(rawIo).resolve(asio::ip::tcp::v4(), "localhost", "", ec);
     if (ec) GTEST_SKIP() << "this system cannot resolve localhost: " << ec.message();
     Recorder events;
