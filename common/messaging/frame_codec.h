@@ -39,13 +39,17 @@ class FrameDecoder {
     template <typename OnFrame>
     Status feed(std::string_view bytes, OnFrame&& onFrame);
 
-    // Bytes held for a frame not yet complete.
-    size_t pendingBytes() const { return pending_.size(); }
+    // Bytes received of a frame not yet complete.
+    size_t pendingBytes() const noexcept { return pending_.size(); }
+    // Memory held for it, which may exceed what was received.
+    size_t heldBytes() const noexcept { return pending_.capacity(); }
 
   private:
     // Length of the frame whose header stands at the start of `bytes`
     // (which holds at least 4 bytes), or 0 when that length is not allowed.
     static uint32_t frameLength(std::string_view bytes);
+
+    static constexpr size_t kKeptBufferBytes = 64 * 1024;
 
     std::string pending_;  // an incomplete header or frame
     bool broken_ = false;
@@ -70,7 +74,10 @@ FrameDecoder::Status FrameDecoder::feed(std::string_view bytes, OnFrame&& onFram
         if (pending_.size() > kFrameHeaderLength &&
             pending_.size() == kFrameHeaderLength + frameLength(pending_)) {
             onFrame(std::string_view(pending_).substr(kFrameHeaderLength));
+            // A large buffer goes back: an idle connection holds no memory
+            // for the one large message it once sent.
             pending_.clear();
+            if (pending_.capacity() > kKeptBufferBytes) pending_.shrink_to_fit();
         }
     }
     // Whole frames straight from the input, without copying.

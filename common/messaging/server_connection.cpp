@@ -94,7 +94,9 @@ void ServerConnection::readAvailable() {
 }
 
 void ServerConnection::trackUnfinishedFrame(bool completedFrame) {
-    size_t pending = decoder_.pendingBytes();
+    // The memory held counts, not only the bytes received: a buffer grows
+    // ahead of what arrives.
+    size_t pending = decoder_.pendingBytes() == 0 ? 0 : decoder_.heldBytes();
     if (pending == 0) {
         if (reportedUnfinished_ == 0) return;
         frameDeadline_.cancel();

@@ -1,4 +1,5 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -42,8 +43,17 @@ void raiseOpenFileLimit() {
     }
 }
 
+// Large buffers (a client's unfinished 1 MiB message, a long title) come
+// from the network and go again. Freed inside the heap, their memory would
+// stay with the process for good; mapped each by itself from 128 KiB on, it
+// goes back to the system as soon as they are freed.
+void returnLargeBuffersToTheSystem() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
 int runHeadless(int argc, char** argv, const ServerOptions& options) {
     raiseOpenFileLimit();
+    returnLargeBuffersToTheSystem();
     vellora::blockQuitSignals();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it

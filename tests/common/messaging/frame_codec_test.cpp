@@ -69,6 +69,13 @@ TEST(FrameCodec, LargestFrameIsAcceptedAndHalfFrameIsKept) {
     decoder.feed(std::string_view(stream).substr(0, 1000), [&](std::string_view) { ++frames; });
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(decoder.pendingBytes(), 1000u);
+    EXPECT_GE(decoder.heldBytes(), 1000u);
+
+    // Once the frame is whole, the decoder lets its large buffer go.
+    decoder.feed(std::string_view(stream).substr(1000), [&](std::string_view) { ++frames; });
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(decoder.pendingBytes(), 0u);
+    EXPECT_LE(decoder.heldBytes(), 64u * 1024);
 }
 
 }  // namespace
