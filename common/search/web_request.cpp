@@ -238,6 +238,8 @@ std::string WebRequest::send() {
 
     responseHeaders = std::move(response.headers);
     responseCookies.clear();
+    // A header is read by the name that begins its line; "Location:" or
+    // "Set-Cookie:" further on in a line is part of another header's value.
     for (const std::string& line : text::cutText(responseHeaders, "\r\n")) {
         if (startsWith(line, "Location:")) {
             redirectLocation = text::trimText(std::string_view(line).substr(9));
