@@ -59,12 +59,16 @@ void setBytes(benchmark::State& state, const std::string& text) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// The plain lazy pattern that kReplyPattern stands for (song_reply.h).
+constexpr std::string_view kPlainReplyPattern =
+    R"re(title":"(.*?)","author":"(.*?)","lrc":"(.*?)","url":"(.*?)","pic":"(.*?)"})re";
+
 // The floor: PCRE2 (16-bit, JIT, the matcher's options) counting the reply
 // pattern's matches over a text already in UTF-16.
 class BareMatcher {
   public:
-    BareMatcher() {
-        std::u16string pattern = toUtf16(kReplyPattern);
+    explicit BareMatcher(std::string_view replyPattern = kReplyPattern) {
+        std::u16string pattern = toUtf16(replyPattern);
         int error = 0;
         PCRE2_SIZE offset = 0;
         code_ = pcre2_compile(
@@ -101,6 +105,21 @@ void BM_BareMatchCount(benchmark::State& state) {
     const std::string& text = reply(state.range(0));
     std::u16string subject = toUtf16(patchNullValues(text));
     BareMatcher bare;
+    int64_t matches = 0;
+    for (auto _ : state) {
+        matches = bare.count(subject);
+        benchmark::DoNotOptimize(matches);
+    }
+    state.counters["songs"] = static_cast<double>(matches);
+    setBytes(state, text);
+}
+
+// The same count with the plain lazy pattern: what the linear form of the
+// pattern costs on a well-formed reply.
+void BM_BarePlainPatternMatchCount(benchmark::State& state) {
+    const std::string& text = reply(state.range(0));
+    std::u16string subject = toUtf16(patchNullValues(text));
+    BareMatcher bare(kPlainReplyPattern);
     int64_t matches = 0;
     for (auto _ : state) {
         matches = bare.count(subject);
@@ -194,6 +213,7 @@ BENCHMARK(BM_ParseAgainstBareMatch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMatchCount)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePlainPatternMatchCount)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeParse)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchNulls)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Execute)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@ constexpr const char* kHelp =
     "usage: vellora-cli search [--service HOST[:PORT]] [--source TEXT] [--page N] NAME\n"
     "\n"
     "Looks songs up by name and prints one page of results, one song a line:\n"
-    "#, title, singer, lyrics, address and picture, separated by tabs.\n"
+    "#, title, singer, lyrics, address and picture, separated by tabs. Rows\n"
+    "are numbered as the window numbers them: page 2 from 11, and so on.\n"
     "  --service HOST[:PORT]  the search service (default 127.0.0.1:8082, the\n"
     "                         library service of a server on this machine;\n"
     "                         a HOST without a port is reached on port 80)\n"
@@ -57,7 +58,9 @@ int runSearch(const std::vector<std::string>& args) {
         return usageError("search", "--page needs a positive number");
     }
 
-    search::SongRowList list;
+    // Numbered as the window's list numbers this page after the full pages
+    // before it, so that "#" means the same in both.
+    search::SongRowList list(static_cast<size_t>(*page - 1) * search::kSongsPerPage);
     NoButtons buttons;
     search::SongSearch songSearch(service, list, buttons);
     search::SearchOutcome outcome = songSearch.run({

@@ -35,6 +35,70 @@ PCRE2_SPTR units(std::u16string_view text) {
     return reinterpret_cast<PCRE2_SPTR>(text.data());
 }
 
+// In multiline mode "^" and "$" break lines at LF, CR, U+2028 and U+2029,
+// each on its own, as ECMAScript does. No PCRE2 newline convention is that
+// set (ANYCRLF and ANY take CR LF as one break, ANY adds VT, FF and NEL) and
+// the convention also decides what "." skips, which stays LF alone. So the
+// pattern's own anchors become lookarounds: "^" is "no character before, or
+// a line break", "$" "no character after, or a line break"; between the CR
+// and the LF of a CR LF an empty line begins and ends.
+constexpr std::u16string_view kLineStart = u"(?<![^\\n\\r\\u2028\\u2029])";
+constexpr std::u16string_view kLineEnd = u"(?![^\\n\\r\\u2028\\u2029])";
+
+// `pattern` with every "^" and "$" that is an anchor (not escaped, not in a
+// character class, \Q...\E quote or (?#...) comment) replaced as above.
+std::u16string withLineBreakAnchors(std::u16string_view pattern) {
+    std::u16string out;
+    out.reserve(pattern.size() + 16);
+    size_t i = 0;
+    auto copyTo = [&](size_t end) {
+        end = std::min(end, pattern.size());
+        out.append(pattern.substr(i, end - i));
+        i = end;
+    };
+    while (i < pattern.size()) {
+        char16_t c = pattern[i];
+        if (c == u'\\') {
+            if (pattern.substr(i, 2) == u"\\Q") {
+                size_t end = pattern.find(u"\\E", i + 2);
+                copyTo(end == std::u16string_view::npos ? end : end + 2);
+            } else {
+                copyTo(i + 2);
+            }
+        } else if (c == u'[') {
+            // A "]" right after "[" or "[^" belongs to the class.
+            size_t j = i + 1;
+            if (j < pattern.size() && pattern[j] == u'^') ++j;
+            if (j < pattern.size() && pattern[j] == u']') ++j;
+            while (j < pattern.size() && pattern[j] != u']') {
+                if (pattern[j] == u'\\') {
+                    j += 2;
+                } else if (pattern[j] == u'[' && j + 1 < pattern.size() &&
+                           (pattern[j + 1] == u':' || pattern[j + 1] == u'.' ||
+                            pattern[j + 1] == u'=')) {
+                    size_t close = pattern.find(std::u16string{pattern[j + 1], u']'}, j + 2);
+                    j = close == std::u16string_view::npos ? j + 1 : close + 2;
+                } else {
+                    ++j;
+                }
+            }
+            copyTo(j + 1);
+        } else if (pattern.substr(i, 3) == u"(?#") {
+            size_t end = pattern.find(u')', i);
+            copyTo(end == std::u16string_view::npos ? end : end + 1);
+        } else if (c == u'^') {
+            out.append(kLineStart);
+            ++i;
+        } else if (c == u'$') {
+            out.append(kLineEnd);
+            ++i;
+        } else {
+            copyTo(i + 1);
+        }
+    }
+    return out;
+}
+
 Code compile(std::u16string_view pattern, const MatchOptions& matchOptions) {
     CompileContext context(pcre2_compile_context_create(nullptr));
     if (!context) return nullptr;
@@ -46,6 +110,11 @@ Code compile(std::u16string_view pattern, const MatchOptions& matchOptions) {
     if (matchOptions.ignoreCase) options |= PCRE2_CASELESS;
     // Without multiline, "$" matches only at the very end, as in ECMAScript.
     options |= matchOptions.multiline ? PCRE2_MULTILINE : PCRE2_DOLLAR_ENDONLY;
+    std::u16string anchored;
+    if (matchOptions.multiline) {
+        anchored = withLineBreakAnchors(pattern);
+        pattern = anchored;
+    }
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
     Code code(pcre2_compile(units(pattern), pattern.size(), options, &error, &errorOffset,

@@ -5,7 +5,8 @@
 // compiled), so "." is one character whatever its GBK length, and a match's
 // firstIndex counts UTF-16 code units. Patterns follow ECMAScript's syntax
 // as PCRE2 reads it (lazy repetition, groups numbered by their opening
-// parenthesis, \uXXXX); "." matches any character but a line feed.
+// parenthesis, \uXXXX); "." matches any character but a line feed, while
+// "^" and "$" of a multiline run also see CR, U+2028 and U+2029 as breaks.
 //
 // A bad pattern gives no match collection: execute returns false and every
 // read is empty or 0. Match numbers i and group numbers k count from 1; a
@@ -25,8 +26,10 @@ namespace vellora::search {
 // How a run matches; each defaults to on.
 struct MatchOptions {
     bool ignoreCase = true;  // compare letters without regard to case
-    bool multiline = true;   // "^" and "$" match at line feeds too
-    bool global = true;      // find every match rather than the first
+    // "^" and "$" match at line breaks too: LF, CR, U+2028 and U+2029, each
+    // a break of its own (a CR LF holds an empty line between its two).
+    bool multiline = true;
+    bool global = true;  // find every match rather than the first
 };
 
 class RegexMatcher {

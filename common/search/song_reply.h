@@ -17,8 +17,24 @@
 
 namespace vellora::search {
 
+// The song pattern is, in effect,
+//   title":"(.*?)","author":"(.*?)","lrc":"(.*?)","url":"(.*?)","pic":"(.*?)"}
+// written so that PCRE2 finds the same matches in time linear in the reply.
+// Each field is the shortest text up to the next field's name; as no field
+// holds a line feed, that is the first such name on the line. Taking the
+// first one and never trying a later one (the atomic groups) changes no
+// match: a later one leaves less of the line for the fields after it. And
+// once a field finds no next name on the line, no song starts on the rest of
+// that line either (every later start meets the same lack), so the search
+// goes on from the line's end ((*SKIP)). Written plainly, a line of a few
+// hundred unterminated songs made PCRE2 try every way to split it, hit its
+// match limit and give up on the whole reply.
 inline constexpr std::string_view kReplyPattern =
-    R"re(title":"(.*?)","author":"(.*?)","lrc":"(.*?)","url":"(.*?)","pic":"(.*?)"})re";
+    R"re(title":"(?:(?>(.*?)","author":")|[^\n]*+(*SKIP)(*F)))re"
+    R"re((?:(?>(.*?)","lrc":")|[^\n]*+(*SKIP)(*F)))re"
+    R"re((?:(?>(.*?)","url":")|[^\n]*+(*SKIP)(*F)))re"
+    R"re((?:(?>(.*?)","pic":")|[^\n]*+(*SKIP)(*F)))re"
+    R"re((?:(?>(.*?)"})|[^\n]*+(*SKIP)(*F)))re";
 
 // What a field shows whose value is null and followed by a comma.
 inline constexpr std::string_view kNullFieldText = "No lyrics that match the song.";

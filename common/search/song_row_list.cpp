@@ -5,12 +5,13 @@ namespace vellora::search {
 void SongRowList::clear() {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    rowsBefore_ = 0;
 }
 
 void SongRowList::append(std::vector<SongRow> rows) {
     std::lock_guard lock(mutex_);
     for (SongRow& row : rows) {
-        row.number = std::to_string(rows_.size() + 1);
+        row.number = std::to_string(rowsBefore_ + rows_.size() + 1);
         rows_.push_back(std::move(row));
     }
 }

@@ -7,9 +7,6 @@
 namespace vellora::search {
 namespace {
 
-// The service's full page; only after one is there a next page to ask for.
-constexpr size_t kFullPage = 10;
-
 // A host that would break the URL or forge a header line (it is written
 // into the Host, Origin and Referer lines) is never sent.
 bool usableHost(std::string_view host) {
@@ -48,7 +45,7 @@ SearchOutcome SongSearch::run(const SearchInput& input) const {
     SearchOutcome outcome{.answered = !reply.empty(), .songs = static_cast<int>(rows.size())};
 
     if (page == 1) results_.clear();
-    bool fullPage = rows.size() == kFullPage;
+    bool fullPage = rows.size() == kSongsPerPage;
     if (!rows.empty()) results_.append(std::move(rows));
     buttons_.setSearchEnabled(true);
     buttons_.setMoreEnabled(fullPage);

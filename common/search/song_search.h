@@ -10,8 +10,8 @@
 // clears the list).
 //
 // Buttons: a run disables "搜索" and "更多" at its start; at its end "搜索"
-// is enabled again, and "更多" only when the page brought exactly ten songs,
-// the service's full page.
+// is enabled again, and "更多" only when the page brought exactly
+// kSongsPerPage songs, the service's full page.
 //
 // Threads: run() blocks on the network, so it belongs on a worker thread;
 // every click starts a run of its own, and runs may overlap. run() calls the
@@ -27,6 +27,9 @@
 #include "common/search/song_row.h"
 
 namespace vellora::search {
+
+// The service's full page: only after one is there a next page to ask for.
+inline constexpr size_t kSongsPerPage = 10;
 
 // The result list ("超级列表框_点歌台"). Called from search worker threads.
 class SongResultList {

@@ -2,11 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/search/cookie_merge.h"
 #include "common/search/cookie_store.h"
+#include "common/search/idle_watch.h"
+#include "common/search/redirect_step.h"
 #include "common/search/url_host.h"
 #include "common/text/gbk_text.h"
 
@@ -61,6 +67,13 @@ class HeaderList {
 struct Response {
     std::string body;
     std::string headers;
+    uint64_t headerBytes = 0;  // every header byte received, for the idle watch
+};
+
+// What libcurl's progress and pre-request callbacks look at.
+struct Progress {
+    std::optional<IdleWatch> watch;  // none: libcurl's own time-outs
+    const Response* response = nullptr;
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
@@ -75,8 +88,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 // response included (a followed redirect, a "100 Continue"): each status
 // line starts the text afresh, so the final response's headers remain.
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto& headers = static_cast<Response*>(user)->headers;
+    auto* response = static_cast<Response*>(user);
+    auto& headers = response->headers;
     size_t bytes = size * count;
+    response->headerBytes += bytes;
     std::string_view line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.substr(0, 5) == "HTTP/") {
@@ -85,6 +100,40 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         headers.append(line).append("\r\n");
     }
     return bytes;
+}
+
+// Called once the connection is made, right before the request goes out.
+int onConnected(void* user, char*, char*, int, int) {
+    auto* progress = static_cast<Progress*>(user);
+    if (progress->watch) progress->watch->connected(IdleWatch::Clock::now());
+    return CURL_PREREQFUNC_OK;
+}
+
+// Nonzero ends the transfer as failed.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* progress = static_cast<Progress*>(user);
+    if (!progress->watch) return 0;
+    uint64_t moved = static_cast<uint64_t>(received) + static_cast<uint64_t>(sent) +
+                     progress->response->headerBytes;
+    return progress->watch->expired(IdleWatch::Clock::now(), moved) ? 1 : 0;
+}
+
+// Sets the method and body of one request on a handle that may have sent
+// another before (a followed redirect).
+void setMethod(CURL* h, const std::string& verb, const std::string* payload) {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+    if (verb == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (verb == "GET" && (!payload || payload->empty())) {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        static const std::string kNoBody;
+        const std::string& bytes = payload ? *payload : kNoBody;
+        curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.data());
+        if (verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
+    }
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -99,6 +148,7 @@ std::optional<long> timeoutMilliseconds(int timeoutSeconds) {
 }
 
 std::string WebRequest::send() {
+    const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<CURL, EasyCleanup> curl(curlReady() ? curl_easy_init() : nullptr);
     if (!curl) return {};
     CURL* h = curl.get();
@@ -110,52 +160,86 @@ std::string WebRequest::send() {
     std::string cookieDomain = urlHost(url, true);
     std::string stored = readCookieStore(cookieDomain);
     cookies = mergeCookieStrings(stored, cookies);
-    HeaderList headerList;
-    bool listComplete = cookies.empty() || headerList.add("Cookie", " " + cookies);
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!cookies.empty()) lines.emplace_back("Cookie", " " + cookies);
     for (const std::string& line : text::cutText(headers, "\r\n")) {
         // ":" is below 0x40 and never the second byte of a character.
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
-        listComplete = listComplete && headerList.add(std::string_view(line).substr(0, colon),
-                                                      std::string_view(line).substr(colon + 1));
+        lines.emplace_back(line.substr(0, colon), line.substr(colon + 1));
     }
 
     Response response;
+    Progress progress;
+    progress.response = &response;
+    std::optional<long> phaseMs = timeoutMilliseconds(timeoutSeconds);
+    if (phaseMs) progress.watch.emplace(std::chrono::milliseconds(*phaseMs));
     const std::string& payload = bodyBytes.empty() ? body : bodyBytes;
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM on worker threads
     curl_easy_setopt(h, CURLOPT_PROXY, "");     // straight to the host, whatever the environment
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // HTTP/1.1 keeps header names as the server writes them (HTTP/2 would
     // lower-case them, and lower-case Set-Cookie lines are not read).
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, noRedirect ? 0L : 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+    // Redirects are followed below, one request at a time (redirect_step.h).
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onConnected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     // CURLOPT_ACCEPT_ENCODING stays unset: the body comes back undecoded.
-    if (std::optional<long> ms = timeoutMilliseconds(timeoutSeconds)) {
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, *ms);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, *ms / 1000);
+    if (phaseMs) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, *phaseMs);
+
+    const std::string firstOrigin = urlOrigin(url);
+    std::string target = url;
+    bool withBody = true;
+    bool completed = false;
+    for (int redirects = 0;; ++redirects) {
+        // The caller's header lines, less those this request must not carry.
+        bool sameOrigin = redirects == 0 || urlOrigin(target) == firstOrigin;
+        HeaderList headerList;
+        bool listComplete = true;
+        for (const auto& [name, value] : lines) {
+            if (!withBody && isBodyHeader(name)) continue;
+            if (!sameOrigin && isOriginHeader(name)) continue;
+            listComplete = listComplete && headerList.add(name, value);
+        }
+        auto left = transferDeadline - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started);
+        if (!listComplete || left.count() <= 0) break;
+        curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+        setMethod(h, verb, withBody ? &payload : nullptr);
+        response = {};
+        if (curl_easy_perform(h) != CURLE_OK) break;
+
+        long status = 0;
+        char* next = nullptr;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &next);
+        std::optional<RedirectStep> step;
+        if (!noRedirect && next) step = redirectStep(status, verb);
+        if (!step) {
+            completed = true;
+            break;
+        }
+        if (redirects == kMaxRedirects) break;
+        target = next;
+        verb = step->method;
+        withBody = withBody && step->keepsBody;
     }
-    if (verb == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else if (verb == "GET" && payload.empty()) {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.data());
-        if (verb != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, verb.c_str());
-    }
-    if (!listComplete || curl_easy_perform(h) != CURLE_OK) response = {};
+    if (!completed) response = {};
 
     responseHeaders = std::move(response.headers);
     responseCookies.clear();
+    // A header is read by the name that begins its line; "Location:" or
+    // "Set-Cookie:" further on in a line is part of another header's value.
     for (const std::string& line : text::cutText(responseHeaders, "\r\n")) {
         if (startsWith(line, "Location:")) {
             redirectLocation = text::trimText(std::string_view(line).substr(9));

@@ -9,15 +9,22 @@
 // The status code is never looked at: an error page's body is a body.
 //
 // Runs on its caller's thread, which must not be a GUI thread: the call
-// blocks until the response is complete or a time-out runs out. Each call
+// blocks until the response is complete or a time-out runs out, and never
+// longer than its transferDeadline (kTransferDeadline). Each call
 // has its own curl handle; the only state shared between calls and threads
 // is the thread-safe CookieStore.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace vellora::search {
+
+// The longest one request may take from start to end, redirects included: a
+// reply that keeps arriving a byte at a time is cut off here, so a search
+// never holds its thread for ever.
+inline constexpr std::chrono::milliseconds kTransferDeadline = std::chrono::seconds(60);
 
 struct WebRequest {
     // The request URL (http or https); also the Referer of the default
@@ -41,13 +48,24 @@ struct WebRequest {
     // In/out: the target of the response's Location line (a line that
     // begins "Location:"), trimmed, as the server sent it (a relative target
     // stays relative). When the response has none and this is empty, it
-    // receives responseHeaders.
+    // receives responseHeaders. Only a line that begins with "Location:" in
+    // that letter case counts: a line holding it further on, or spelt
+    // "location:", is no redirect target (read that way on purpose: the
+    // name of a header is what starts its line).
     std::string redirectLocation;
     // True returns a redirect response as it is instead of following it.
+    // Followed redirects (up to kMaxRedirects) change the method as
+    // redirect_step.h says; a request that turned into a GET goes without
+    // its body and without the body's header lines (Content-Length,
+    // Content-Type, ...), and a redirect to another origin goes without the
+    // caller's Host, Cookie and Authorization lines.
     bool noRedirect = false;
     // -1 leaves libcurl's own time-outs; 0 or less means 15 seconds; n > 0
     // means n seconds (see timeoutMilliseconds()).
     int timeoutSeconds = 0;
+    // The whole request, redirects included, fails when it runs longer than
+    // this, whatever timeoutSeconds says. Tests shorten it.
+    std::chrono::milliseconds transferDeadline = kTransferDeadline;
     // Out: the response's header lines, each ending in CR LF, without the
     // status line. After redirects, those of the final response.
     std::string responseHeaders;
@@ -61,7 +79,9 @@ struct WebRequest {
     // entries replace stored ones of the same name) and go out as the first
     // header, "Cookie". The response's Set-Cookie lines (a line that begins
     // "Set-Cookie:", letter case significant) give responseCookies: each
-    // line's text up to its first ";". Those are merged into `cookies`, and
+    // line's text up to its first ";". A line that holds "Set-Cookie:" only
+    // further on sets nothing: like the Location line, a header is read by
+    // the name that starts its line. Those are merged into `cookies`, and
     // every entry of the result is written back to the store.
     std::string send();
 };
@@ -72,12 +92,10 @@ struct WebRequest {
 //
 // How the four phases map onto libcurl: name resolution and connecting are
 // one phase in libcurl, bounded by CURLOPT_CONNECTTIMEOUT_MS = this value.
-// Sending the request and receiving the response are bounded together by
-// libcurl's stall check: CURLOPT_LOW_SPEED_LIMIT 1 byte per second over
-// CURLOPT_LOW_SPEED_TIME = this value in seconds, so a transfer that stays
-// idle that long, waiting to send or to receive, is ended. There is no limit
-// on the whole transfer (CURLOPT_TIMEOUT): a long answer that keeps arriving
-// is not cut off.
+// Sending the request and receiving the response are bounded together by an
+// IdleWatch (idle_watch.h) of this value: a transfer that moves no byte that
+// long after connecting, waiting to send or to receive, is ended. The whole
+// transfer is bounded apart from these by WebRequest::transferDeadline.
 std::optional<long> timeoutMilliseconds(int timeoutSeconds);
 
 }  // namespace vellora::search

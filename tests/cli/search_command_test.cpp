@@ -37,10 +37,11 @@ TEST(SearchCommand, PrintsOneTabSeparatedLinePerSong) {
         {"search", "--service", service.hostPort(), "--source", "网易", "--page", "2", "晴天 a_b"});
     EXPECT_EQ(run.status, 0);
     // Control characters in a field become spaces, so a field never splits.
+    // Page 2 is numbered on from ten, as the window's list numbers it.
     EXPECT_EQ(run.lines, (std::vector<std::string>{
-                             "1\t晴天\t周杰伦\tNo lyrics that match the song.\thttp://h/1.mp3\t"
+                             "11\t晴天\t周杰伦\tNo lyrics that match the song.\thttp://h/1.mp3\t"
                              "http://h/1.jpg",
-                             "2\tTab here\tB\t[00:01]a  b\tu\t",
+                             "12\tTab here\tB\t[00:01]a  b\tu\t",
                          }));
     ASSERT_EQ(service.requests().size(), 1u);
     EXPECT_EQ(service.requests()[0].body,

@@ -68,6 +68,11 @@ void FakeHttpServer::waitForStop(std::chrono::milliseconds limit) {
     stopped_.wait_for(lock, limit, [this] { return stopping_.load(); });
 }
 
+void FakeHttpServer::dripResponses(std::chrono::milliseconds interval) {
+    std::lock_guard lock(mutex_);
+    dripInterval_ = interval;
+}
+
 std::string FakeHttpServer::response(std::string_view status, std::string_view headerLines,
                                      std::string_view body) {
     return "HTTP/1.1 " + std::string(status) + "\r\n" + std::string(headerLines) +
@@ -128,10 +133,20 @@ void FakeHttpServer::handle(int connection) {
         requests_.push_back(request);
     }
     std::string reply = handler_(request);
+    std::chrono::milliseconds drip;
+    {
+        std::lock_guard lock(mutex_);
+        drip = dripInterval_;
+    }
     for (size_t sent = 0; sent < reply.size();) {
-        ssize_t n = ::send(connection, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        size_t piece = drip.count() > 0 ? 1 : reply.size() - sent;
+        ssize_t n = ::send(connection, reply.data() + sent, piece, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<size_t>(n);
+        if (drip.count() > 0) {
+            waitForStop(drip);
+            if (stopping_) return;
+        }
     }
 }
 

@@ -46,6 +46,11 @@ class FakeHttpServer {
     // or `limit` passes.
     void waitForStop(std::chrono::milliseconds limit);
 
+    // From now on, responses go out one byte every `interval` (zero: at
+    // once), as a slow or hostile server sends them; stopping the server
+    // ends a response under way.
+    void dripResponses(std::chrono::milliseconds interval);
+
     // A complete response: "HTTP/1.1 " + status, the header lines (each
     // ending in CR LF), Content-Length, "Connection: close", and the body.
     static std::string response(std::string_view status, std::string_view headerLines,
@@ -62,9 +67,10 @@ class FakeHttpServer {
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
-    mutable std::mutex mutex_;  // guards requests_ and stopping_'s waiters
+    mutable std::mutex mutex_;  // guards requests_, dripInterval_ and stopping_'s waiters
     std::condition_variable stopped_;
     std::vector<RecordedRequest> requests_;
+    std::chrono::milliseconds dripInterval_{0};
     std::thread thread_;
 };
 

@@ -33,6 +33,40 @@ TEST(RegexMatcher, OptionsDefaultToGlobalIgnoreCaseMultiline) {
     }
 }
 
+TEST(RegexMatcher, MultilineAnchorsBreakLinesAtLfCrAndTheirPair) {
+    // U+2028 and U+2029 are breaks too, but no GBK text holds them.
+    struct Case {
+        const char* pattern;
+        const char* subject;
+        std::vector<std::string> matches;
+    } cases[] = {
+        {"^b", "a\nb", {"b"}},
+        {"^b", "a\rb", {"b"}},
+        {"a$", "a\rb", {"a"}},
+        {"^.$", "a\rb\r\nc", {"a", "b", "c"}},
+        // CR and LF are two breaks: an empty line lies between them.
+        {"^$", "a\r\nb", {""}},
+        {"^\\r", "a\r\r", {"\r"}},
+        // An anchor escaped, in a class or quoted is a plain character.
+        {"\\^a|[$^]b", "^a $b ^b", {"^a", "$b", "^b"}},
+        {"[]^]x", "^x", {"^x"}},
+        {"\\Q^$\\E", "x^$", {"^$"}},
+        {"(?#^)a$", "ab\ra", {"a"}},
+        {"[[:alpha:]^]$", "^\rx", {"^", "x"}},
+    };
+    for (const Case& c : cases) {
+        RegexMatcher m;
+        EXPECT_TRUE(m.execute(c.pattern, c.subject)) << c.pattern;
+        std::vector<std::string> found;
+        for (int i = 1; i <= m.matchCount(); ++i) found.push_back(m.matchText(i));
+        EXPECT_EQ(found, c.matches) << c.pattern;
+    }
+    // Without multiline a CR is no break either.
+    RegexMatcher single;
+    single.execute("^b|a$", "a\rb", {.multiline = false});
+    EXPECT_EQ(single.matchCount(), 0);
+}
+
 TEST(RegexMatcher, DotIsOneCharacterButNoLineFeed) {
     RegexMatcher m;
     m.execute("a.b", "a\nb a\rb " + gbk("a中b"));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "common/search/regex_matcher.h"
 #include "common/search/search_form.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
@@ -98,6 +101,58 @@ TEST(SearchForm, BodyAndHeaderBlock) {
               "Referer: http://h:1/music/so/\r\n"
               "Accept-Encoding: gzip, deflate\r\n"
               "Accept-Language: zh-CN,zh;q=0.8");
+}
+
+TEST(ParseSongReply, ALineOfUnterminatedSongsLosesNoSongAfterIt) {
+    // Songs cut off before their last field or their closing brace, three
+    // hundred on one line, then two good songs.
+    std::string good = R"({"title":"V","author":"W","lrc":"X","url":"Y","pic":"Z"})";
+    for (std::string_view cut : {R"({"title":"a","author":"b","lrc":"c","url":"d","pic":"e",)",
+                                 R"({"title":"a","author":"b","lrc":"c","url":"d",)"}) {
+        std::string junk;
+        for (int i = 0; i < 300; ++i) junk += cut;
+        std::vector<SongRow> rows = parseSongReply(junk + "\n[" + good + "," + good + "]");
+        ASSERT_EQ(rows.size(), 2u) << cut;
+        EXPECT_EQ(rows[1], (SongRow{"", "V", "W", "X", "Y", "Z"}));
+    }
+}
+
+TEST(ParseSongReply, TheLinearPatternFindsWhatThePlainOneFinds) {
+    // Replies of a few songs each, at random (a fixed seed): each field's
+    // name left out now and then, fields holding line breaks, quotes,
+    // braces and other fields' names. Matched with kReplyPattern and with
+    // the plain lazy pattern it stands for: the same matches and groups.
+    constexpr std::string_view kPlain =
+        R"re(title":"(.*?)","author":"(.*?)","lrc":"(.*?)","url":"(.*?)","pic":"(.*?)"})re";
+    const std::string_view names[] = {R"(title":")",  R"(","author":")", R"(","lrc":")",
+                                      R"(","url":")", R"(","pic":")",    R"("})"};
+    const std::string_view filler[] = {"a",      "\n",          "\r",           "\"",   "}",
+                                       R"(",")", R"(TITLE":")", R"(","pic":")", R"("})"};
+    std::mt19937 random(9);
+    int matches = 0;
+    for (int run = 0; run < 3000; ++run) {
+        std::string reply;
+        for (int song = static_cast<int>(random() % 5); song > 0; --song) {
+            for (std::string_view name : names) {
+                for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+                    reply += filler[random() % std::size(filler)];
+                }
+                if (random() % 8 != 0) reply += name;
+            }
+        }
+        RegexMatcher fast, plain;
+        fast.execute(kReplyPattern, reply);
+        plain.execute(kPlain, reply);
+        ASSERT_EQ(fast.matchCount(), plain.matchCount()) << reply;
+        matches += plain.matchCount();
+        for (int i = 1; i <= plain.matchCount(); ++i) {
+            ASSERT_EQ(fast.firstIndex(i), plain.firstIndex(i)) << reply;
+            for (int g = 1; g <= 5; ++g) {
+                ASSERT_EQ(fast.subMatch(i, g), plain.subMatch(i, g)) << reply;
+            }
+        }
+    }
+    EXPECT_GT(matches, 1000);  // the replies do hold songs
 }
 
 }  // namespace

@@ -170,6 +170,35 @@ TEST(WebRequest, AServerThatNeverAnswersTimesOut) {
     EXPECT_EQ(request.responseHeaders, "");
 }
 
+TEST(WebRequest, AServiceSilentPastTheReceiveTimeOutFails) {
+    // The service answers four seconds after the request; the receive
+    // time-out is one. libcurl's averaged speed check counted the request
+    // body's bytes for some five seconds more and so took the late answer.
+    FakeHttpServer server([&](const RecordedRequest&) {
+        server.waitForStop(std::chrono::seconds(4));
+        return ok("too late");
+    });
+    WebRequest request;
+    request.url = url(server, "late");
+    request.method = "POST";
+    request.body = std::string(200, 'b');
+    request.timeoutSeconds = 1;
+    EXPECT_EQ(request.send(), "");
+    EXPECT_EQ(request.responseHeaders, "");
+}
+
+TEST(WebRequest, AReplyThatKeepsDrippingEndsAtTheTransferDeadline) {
+    // Bytes keep arriving, so no phase time-out fires; 80 bytes at one per
+    // 100 ms take eight seconds, the deadline is one.
+    FakeHttpServer server([](const RecordedRequest&) { return ok(std::string(20, 'x')); });
+    server.dripResponses(std::chrono::milliseconds(100));
+    WebRequest request;
+    request.url = url(server, "drip");
+    request.transferDeadline = std::chrono::seconds(1);
+    EXPECT_EQ(request.send(), "");
+    EXPECT_EQ(request.responseHeaders, "");
+}
+
 TEST(WebRequest, RedirectsAreFollowedUnlessSwitchedOff) {
     FakeHttpServer server([](const RecordedRequest& r) {
         if (r.requestLine.find(" /old ") != std::string::npos) {
@@ -191,6 +220,100 @@ TEST(WebRequest, RedirectsAreFollowedUnlessSwitchedOff) {
     // Only the final response's headers; it has no Location line.
     EXPECT_THAT(follow.responseHeaders, ::testing::Not(::testing::HasSubstr("Location")));
     EXPECT_EQ(follow.redirectLocation, follow.responseHeaders);
+}
+
+// A search posted to /old, which answers with `status` and "Location: /new"
+// (or `location`); /new answers "new place". Returns the two requests.
+struct RedirectedSearch {
+    std::string reply;
+    std::vector<RecordedRequest> requests;
+    std::string firstHost;  // the host:port of the first request
+};
+
+RedirectedSearch postThroughRedirect(std::string_view status, std::string_view hostLabel,
+                                     std::string location = "/new") {
+    FakeHttpServer server([&](const RecordedRequest& r) {
+        if (r.requestLine.find(" /old ") == std::string::npos) return ok("new place");
+        // "PORT" in the target stands for the server's own port, read from
+        // the request's Host line.
+        std::string target = location;
+        if (size_t at = target.find("PORT"); at != std::string::npos) {
+            for (const std::string& line : r.headerLines) {
+                if (line.rfind("Host:", 0) == 0)
+                    target.replace(at, 4, line.substr(line.rfind(':') + 1));
+            }
+        }
+        return FakeHttpServer::response(status, "Location: " + target + "\r\n", "moved");
+    });
+    std::string host = std::string(hostLabel) + ".localhost:" + std::to_string(server.port());
+    std::string body = searchBody("a", "qq", 1);
+    WebRequest request;
+    request.url = "http://" + host + "/old";
+    request.method = "POST";
+    request.body = body;
+    request.headers = searchHeaders(host, body.size());
+    request.cookies = "sid=1";
+    RedirectedSearch result{request.send(), {}, host};
+    result.requests = server.requests();
+    return result;
+}
+
+std::vector<std::string> withoutLines(std::vector<std::string> lines,
+                                      std::vector<std::string> names) {
+    std::erase_if(lines, [&](const std::string& line) {
+        for (const std::string& name : names) {
+            if (line.rfind(name + ":", 0) == 0) return true;
+        }
+        return false;
+    });
+    return lines;
+}
+
+TEST(WebRequest, ARedirectThatTurnsAPostIntoAGetSendsNoBodyLines) {
+    // The search's own header block carries "Content-Length: 34": a GET that
+    // still sent it would leave the next server waiting for a body.
+    struct Case {
+        std::string_view status;
+        std::string_view methodAfter;
+        bool bodyKept;
+    };
+    for (const Case& c :
+         {Case{"301 Moved Permanently", "GET", false}, Case{"302 Found", "GET", false},
+          Case{"303 See Other", "GET", false}, Case{"307 Temporary Redirect", "POST", true},
+          Case{"308 Permanent Redirect", "POST", true}}) {
+        SCOPED_TRACE(c.status);
+        RedirectedSearch search =
+            postThroughRedirect(c.status, "hop" + std::string(c.status, 0, 3));
+        EXPECT_EQ(search.reply, "new place");
+        ASSERT_EQ(search.requests.size(), 2u);
+        const RecordedRequest& first = search.requests[0];
+        const RecordedRequest& second = search.requests[1];
+        EXPECT_EQ(second.requestLine, std::string(c.methodAfter) + " /new HTTP/1.1");
+        if (c.bodyKept) {
+            EXPECT_EQ(second.body, first.body);
+            EXPECT_EQ(second.headerLines, first.headerLines);
+        } else {
+            EXPECT_EQ(second.body, "");
+            // Every other line as before, in order, the Host and Cookie lines
+            // included (same origin).
+            EXPECT_EQ(second.headerLines,
+                      withoutLines(first.headerLines, {"Content-Length", "Content-Type"}));
+        }
+    }
+}
+
+TEST(WebRequest, ARedirectToAnotherOriginCarriesNoHostOrCookieLine) {
+    RedirectedSearch search =
+        postThroughRedirect("307 Temporary Redirect", "origin", "http://127.0.0.1:PORT/new");
+    EXPECT_EQ(search.reply, "new place");
+    ASSERT_EQ(search.requests.size(), 2u);
+    const RecordedRequest& second = search.requests[1];
+    EXPECT_EQ(second.body, search.requests[0].body);
+    std::vector<std::string> expected =
+        withoutLines(search.requests[0].headerLines, {"Host", "Cookie"});
+    // libcurl writes the Host line of the new origin itself.
+    EXPECT_EQ(withoutLines(second.headerLines, {"Host"}), expected);
+    EXPECT_THAT(second.headerLines, ::testing::Contains(::testing::StartsWith("Host: 127.0.0.1:")));
 }
 
 TEST(WebRequest, ResponseHeadersAndLocation) {
@@ -223,6 +346,7 @@ TEST(WebRequest, SetCookieLinesAndTheStore) {
                                             "Set-Cookie: sid=abc; Path=/; HttpOnly\r\n"
                                             "set-cookie: lower=1; Path=/\r\n"
                                             "Set-Cookie: theme=dark\r\n"
+                                            "X-Note: Set-Cookie: forged=1\r\n"
                                             "Set-Cookie: gone=deleted; Path=/\r\n",
                                             "");
         }
@@ -233,7 +357,8 @@ TEST(WebRequest, SetCookieLinesAndTheStore) {
     set.cookies = "mine=1; gone=1";
     set.send();
     // Two Set-Cookie lines with attributes and one without; the lower-case
-    // line is no Set-Cookie line.
+    // line, and one that holds "Set-Cookie:" only after its own name, set
+    // nothing.
     EXPECT_EQ(set.responseCookies, "sid=abc; theme=dark; gone=deleted;");
     EXPECT_EQ(set.cookies, "mine=1; sid=abc; theme=dark;");
     EXPECT_EQ(readCookieStore("jar.localhost"), "mine=1; sid=abc; theme=dark");
