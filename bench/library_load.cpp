@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/net/io_threads.h"
 #include "library/demo/tone_wav.h"
 #include "library/library_scanner.h"
 #include "library/library_service.h"
@@ -168,7 +169,9 @@ int main(int argc, char** argv) {
                 same == index ? "yes" : "no");
 
     // 2. Searching.
-    LibraryService service;
+    vellora::net::IoThreads io(2);  // as vellora-library runs it
+    io.start();
+    LibraryService service(io.context());
     std::atomic<bool> indexed = false;
     service.setIndexListener([&](const LibraryService::IndexReport&) { indexed = true; });
     if (!service.start(root, "127.0.0.1", 0)) {
@@ -202,6 +205,7 @@ int main(int argc, char** argv) {
                 percentile(search.latencies, 99) / percentile(baseline.latencies, 99));
 
     service.stop();
+    io.stop();
     std::error_code ignored;
     fs::remove_all(root, ignored);
     return search.failures == 0 && baseline.failures == 0 ? 0 : 1;

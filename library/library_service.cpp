@@ -1,19 +1,14 @@
 #include "library/library_service.h"
 
 #include <fcntl.h>
-#include <httplib.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "common/base/unique_fd.h"
 #include "library/audio_formats.h"
 #include "library/byte_ranges.h"
+#include "library/http_server.h"
 #include "library/lyrics_file.h"
 #include "library/search_form.h"
 #include "library/search_reply.h"
@@ -21,22 +16,14 @@
 namespace vellora::library {
 namespace {
 
-// Threads that answer requests. A keep-alive connection holds one for a
-// few seconds and a song transfer for as long as the player reads, so there
-// are more than the default eight.
-constexpr size_t kWorkerThreads = 32;
-// A search form is a few hundred bytes; anything far larger is refused (413).
-constexpr size_t kLargestRequestBody = 64 * 1024;
-// How long a request that arrives before the first index waits for it.
-constexpr std::chrono::seconds kFirstIndexWait{30};
-constexpr size_t kTransferChunk = 64 * 1024;
-
-// The search reply must not be compressed: the song search sends
-// "Accept-Encoding: gzip, deflate" but reads the body as it comes. The HTTP
-// library compresses only exactly "application/json" among JSON types, so
-// the charset parameter also keeps it plain.
+// The search reply goes out as it is, never compressed: the song search
+// sends "Accept-Encoding: gzip, deflate" but reads the body as it comes.
 constexpr const char* kReplyType = "application/json; charset=utf-8";
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+constexpr std::string_view kSearchPath = "/music/so/";
+constexpr size_t kSongIdLength = 16;
+constexpr size_t kLongestExtension = 8;
 
 bool isHostCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -45,32 +32,50 @@ bool isHostCharacter(char c) {
 
 // The host and port the client reached the service on: the Host header when
 // it is a plausible "name[:port]", else the address the connection came in on.
-std::string replyHost(const httplib::Request& request) {
-    std::string host = request.get_header_value("Host");
+std::string replyHost(const HttpRequest& request) {
+    std::string_view host = request.host;
     bool plausible = !host.empty() && host.size() <= 255;
     for (char c : host) plausible = plausible && isHostCharacter(c);
-    if (plausible) return host;
-    bool ipv6 = request.local_addr.find(':') != std::string::npos;
-    return (ipv6 ? "[" + request.local_addr + "]" : request.local_addr) + ":" +
-           std::to_string(request.local_port);
+    if (plausible) return std::string(host);
+    bool ipv6 = request.localAddress.find(':') != std::string::npos;
+    return (ipv6 ? "[" + request.localAddress + "]" : request.localAddress) + ":" +
+           std::to_string(request.localPort);
 }
 
-// The ranges the HTTP library parsed from the Range header, to be settled
-// before it applies them (see byte_ranges.h). The library hands handlers a
-// const view of a request object that it owns non-const, so changing it
-// through this reference is sound.
-ByteRanges& rangesOf(const httplib::Request& request) {
-    return const_cast<httplib::Request&>(request).ranges;
+HttpReply textReply(unsigned status, const std::string& text) {
+    HttpReply reply;
+    reply.status = status;
+    reply.contentType = kTextType;
+    reply.body = text + "\n";
+    return reply;
 }
 
-void answerText(httplib::Response& response, int status, const std::string& text) {
-    response.status = status;
-    response.set_content(text + "\n", kTextType);
+// The identifier and extension of a song path, matched by their exact form
+// ("<16 lowercase hex digits>.<1 to 8 of [0-9a-z]>"), so that no request
+// path can name anything but an indexed song.
+struct SongPath {
+    std::string_view id;
+    std::string_view extension;
+};
+
+std::optional<SongPath> songPathOf(std::string_view path) {
+    if (!path.starts_with(kSongPathPrefix)) return std::nullopt;
+    path.remove_prefix(kSongPathPrefix.size());
+    if (path.size() < kSongIdLength + 2 || path[kSongIdLength] != '.') return std::nullopt;
+    SongPath song{path.substr(0, kSongIdLength), path.substr(kSongIdLength + 1)};
+    for (char c : song.id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    if (song.extension.size() > kLongestExtension) return std::nullopt;
+    for (char c : song.extension) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return std::nullopt;
+    }
+    return song;
 }
 
 }  // namespace
 
-LibraryService::LibraryService() = default;
+LibraryService::LibraryService(boost::asio::io_context& io) : io_(io) {}
 
 LibraryService::~LibraryService() {
     stop();
@@ -89,81 +94,37 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
     }
     folder_ = folder;
 
-    auto http = std::make_unique<httplib::Server>();
-    http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    http->set_payload_max_length(kLargestRequestBody);
-    // Replies are small and written in pieces (headers, then body); without
-    // this, Nagle's algorithm holds the body back for the client's delayed
-    // acknowledgement, some 40 ms per request.
-    http->set_tcp_nodelay(true);
-    // The default of 5 requests per connection makes a client that pages
-    // through results, or a player seeking, reconnect every fifth request.
-    http->set_keep_alive_max_count(1000);
-    // The library's default sets SO_REUSEPORT, which would let a second
-    // service start on a port in use and share its connections; only
-    // SO_REUSEADDR, so that a restart can bind while old connections linger.
-    auto listeningSocket = std::make_shared<int>(-1);
-    http->set_socket_options([listeningSocket](int socket) {
-        int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        *listeningSocket = socket;
-    });
-    http->Post("/music/so/", [this](const httplib::Request& request, httplib::Response& response) {
-        answerSearch(request, response);
-    });
-    // The identifier is matched by its exact form, so no request path can
-    // name anything but an indexed song.
-    http->Get(std::string(kSongPathPrefix) + "([0-9a-f]{16})\\.([0-9a-z]{1,8})",
-              [this](const httplib::Request& request, httplib::Response& response) {
-                  answerSong(request, response);
-              });
-    http->set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty()) {
-            response.set_content(std::to_string(response.status) + "\n", kTextType);
-        }
-    });
-
-    errno = 0;
-    int bound = port == 0 ? http->bind_to_any_port(bindAddress)
-                          : (http->bind_to_port(bindAddress, port) ? port : -1);
-    if (bound < 0) {
-        error_ = "cannot listen on " + bindAddress + " port " + std::to_string(port);
-        if (errno != 0) error_ += std::string(": ") + std::strerror(errno);
+    auto http = std::make_unique<HttpServer>(io_);
+    HttpHandler handler{
+        [this](const HttpRequest& request, bool mustAnswer) { return answer(request, mustAnswer); },
+        [this](std::function<void()> wake) { whenIndexed(std::move(wake)); }};
+    Result<int> bound = http->listen(bindAddress, port, std::move(handler), limits_, notices_);
+    if (!bound) {
+        error_ = bound.error();
         return false;
     }
-    // The HTTP library listens with a backlog of 5, so a few searches that
-    // connect at once overflow it and wait a second for a SYN retry; on
-    // Linux, listening again only raises the backlog.
-    ::listen(*listeningSocket, SOMAXCONN);
-    port_ = bound;
+    port_ = *bound;
     http_ = std::move(http);
-    stopping_ = false;
-    auto listenEnded = std::make_shared<std::atomic<bool>>(false);
-    listenThread_ = std::thread([this, listenEnded] {
-        http_->listen_after_bind();
-        *listenEnded = true;
-    });
-    // stop() only ends a listener that runs already, so wait until it does
-    // (or has ended already, having failed).
-    while (!http_->is_running() && !*listenEnded) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     rescanThread_ = std::jthread([this](std::stop_token stop) { rescanLoop(stop); });
     return true;
 }
 
 void LibraryService::stop() {
+    std::vector<std::function<void()>> waiters;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        waiters.swap(waiters_);
     }
-    indexReady_.notify_all();
+    // Parked requests hold their connections until woken, so they are woken
+    // before the HTTP side waits for its connections to end.
+    for (auto& wake : waiters) wake();
+    waiters.clear();
     if (rescanThread_.joinable()) {
         rescanThread_.request_stop();
         rescanThread_.join();
     }
     if (http_) http_->stop();
-    if (listenThread_.joinable()) listenThread_.join();
 }
 
 void LibraryService::rescanLoop(std::stop_token stop) {
@@ -179,11 +140,13 @@ void LibraryService::rescanLoop(std::stop_token stop) {
         bool changed = scan.index && scan.index != current;
         if (changed) {
             current = std::move(scan.index);
+            std::vector<std::function<void()>> waiters;
             {
                 std::lock_guard lock(mutex_);
                 index_ = current;
+                waiters.swap(waiters_);
             }
-            indexReady_.notify_all();
+            for (auto& wake : waiters) wake();
         }
         report.songs = current ? current->songs().size() : 0;
         if (listener_ && (changed || !report.error.empty())) listener_(report);
@@ -193,20 +156,45 @@ void LibraryService::rescanLoop(std::stop_token stop) {
     }
 }
 
-std::shared_ptr<const SongIndex> LibraryService::waitForIndex() {
-    std::unique_lock lock(mutex_);
-    indexReady_.wait_for(lock, kFirstIndexWait, [this] { return index_ || stopping_; });
-    return index_;
+void LibraryService::whenIndexed(std::function<void()> wake) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!index_ && !stopping_) {
+            waiters_.push_back(std::move(wake));
+            return;
+        }
+    }
+    wake();
 }
 
-void LibraryService::answerSearch(const httplib::Request& request, httplib::Response& response) {
-    rangesOf(request).clear();  // a search reply is always sent whole
-    Result<SearchForm> form = parseSearchForm(request.body);
-    if (!form) return answerText(response, 400, "malformed search form: " + form.error());
-    std::shared_ptr<const SongIndex> index = waitForIndex();
-    if (!index) return answerText(response, 503, "the music library is not indexed yet");
+std::optional<HttpReply> LibraryService::answer(const HttpRequest& request, bool mustAnswer) {
+    std::string_view path = request.target.substr(0, request.target.find('?'));
+    bool search = request.method == "POST" && path == kSearchPath;
+    bool song = (request.method == "GET" || request.method == "HEAD") && songPathOf(path);
+    if (!search && !song) return textReply(404, "404");
+    // A malformed form is told at once, index or not.
+    std::optional<SearchForm> form;
+    if (search) {
+        Result<SearchForm> parsed = parseSearchForm(request.body);
+        if (!parsed) return textReply(400, "malformed search form: " + parsed.error());
+        form = std::move(*parsed);
+    }
+    std::shared_ptr<const SongIndex> index;
+    {
+        std::lock_guard lock(mutex_);
+        index = index_;
+    }
+    if (!index) {
+        if (!mustAnswer) return std::nullopt;
+        return search ? textReply(503, "the music library is not indexed yet")
+                      : textReply(404, "no such song");
+    }
+    return search ? answerSearch(request, *form, *index) : answerSong(request, *index);
+}
 
-    SongIndex::Page page = index->search(form->input, form->page);
+HttpReply LibraryService::answerSearch(const HttpRequest& request, const SearchForm& form,
+                                       const SongIndex& index) const {
+    SongIndex::Page page = index.search(form.input, form.page);
     std::string host = replyHost(request);
     std::vector<ReplySong> songs;
     songs.reserve(page.size());
@@ -217,41 +205,52 @@ void LibraryService::answerSearch(const httplib::Request& request, httplib::Resp
         if (!song->lyricsFile.empty()) reply.lyrics = readLyricsFile(song->lyricsFile);
         reply.url = songAddress(host, *song);
     }
-    response.set_content(writeSearchReply(songs, form->page), kReplyType);
+    HttpReply reply;
+    reply.contentType = kReplyType;
+    reply.body = writeSearchReply(songs, form.page);
+    return reply;
 }
 
-void LibraryService::answerSong(const httplib::Request& request, httplib::Response& response) {
-    std::shared_ptr<const SongIndex> index = waitForIndex();
-    const Song* song = index ? index->find(request.matches[1].str()) : nullptr;
-    if (!song || song->extension != request.matches[2].str()) {
-        return answerText(response, 404, "no such song");
-    }
+HttpReply LibraryService::answerSong(const HttpRequest& request, const SongIndex& index) const {
+    std::optional<SongPath> path = songPathOf(request.target.substr(0, request.target.find('?')));
+    const Song* song = path ? index.find(std::string(path->id)) : nullptr;
+    if (!song || song->extension != path->extension) return textReply(404, "no such song");
     UniqueFd file(::open(song->file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return answerText(response, 404, "the song's file is gone");
+        return textReply(404, "the song's file is gone");
     }
     const auto size = static_cast<uint64_t>(status.st_size);
-    response.set_header("Accept-Ranges", "bytes");
-    if (settleRanges(rangesOf(request), size) == RangeOutcome::Unsatisfiable) {
-        response.set_header("Content-Range", "bytes */" + std::to_string(size));
-        return answerText(response, 416, "range not satisfiable");
-    }
-    std::string contentType(audioContentType(song->extension));
-    if (size == 0) return response.set_content("", contentType);
 
-    auto shared = std::make_shared<UniqueFd>(std::move(file));
-    response.set_content_provider(
-        size, contentType, [this, shared](size_t offset, size_t length, httplib::DataSink& sink) {
-            if (stopping_) return false;
-            std::array<char, kTransferChunk> buffer;
-            ssize_t got = ::pread(shared->get(), buffer.data(), std::min(length, buffer.size()),
-                                  static_cast<off_t>(offset));
-            // A file cut short meanwhile ends the transfer rather than
-            // sending fewer bytes than announced.
-            if (got <= 0) return false;
-            return sink.write(buffer.data(), static_cast<size_t>(got));
-        });
+    HttpReply reply;
+    reply.headers.emplace_back("Accept-Ranges", "bytes");
+    uint64_t first = 0;
+    uint64_t length = size;
+    // Only a single range is served as a part; a header that cannot be
+    // parsed, or asks for several ranges, gets the whole file.
+    std::optional<ByteRanges> ranges =
+        request.range.empty() ? std::nullopt : parseByteRanges(request.range);
+    if (ranges) {
+        RangeOutcome outcome = settleRanges(*ranges, size);
+        if (outcome == RangeOutcome::Unsatisfiable) {
+            HttpReply refused = textReply(416, "range not satisfiable");
+            refused.headers = std::move(reply.headers);
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return refused;
+        }
+        if (outcome == RangeOutcome::Parts && ranges->size() == 1) {
+            auto [from, to] = ranges->front();
+            first = static_cast<uint64_t>(from);
+            length = static_cast<uint64_t>(to - from + 1);
+            reply.status = 206;
+            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                            std::to_string(to) + "/" +
+                                                            std::to_string(size));
+        }
+    }
+    reply.contentType = std::string(audioContentType(song->extension));
+    reply.file = HttpReply::FilePart{std::move(file), first, length};
+    return reply;
 }
 
 }  // namespace vellora::library

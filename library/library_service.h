@@ -1,25 +1,36 @@
 // LibraryService: the embedded music library search service. It indexes a
-// music folder and answers over HTTP:
+// music folder and answers over HTTP/1.1:
 //   POST /music/so/                the search form (see search_form.h), one
 //                                  page of songs as JSON (see search_reply.h);
-//                                  400 for a malformed form
+//                                  400 for a malformed form, 413 for a body
+//                                  over 64 KiB
 //   GET  /music/song/<id>.<ext>    the song's bytes with its content type and
-//                                  Range support; 404 for anything not indexed
+//   (and HEAD)                     a single byte range (206, 416; a Range
+//                                  header that cannot be parsed, or asks for
+//                                  several ranges, gets the whole file);
+//                                  404 for anything not indexed
 // Songs are reached only by the identifiers the index gave them, never by a
-// path taken from a request.
+// path taken from a request. Song addresses in a reply are built from the
+// request's Host header.
+//
+// The HTTP side (HttpServer, on Boost.Beast) runs on an io_context the
+// service does not own, the program's one (IoThreads): no connection costs
+// a thread, and every connection is bounded in time and count (HttpLimits).
 //
 // The folder is rescanned periodically (every rescan interval): a rescan
 // walks the folder and reads the tags of new and changed files only, builds
-// a new immutable SongIndex off the request threads and swaps it in, so
-// requests never wait for a rescan. Only requests that arrive before the
-// first index is ready wait for it.
+// a new immutable SongIndex off the I/O threads and swaps it in, so requests
+// never wait for a rescan. Only requests that arrive before the first index
+// is ready wait for it, parked without holding a thread, for up to
+// HttpLimits::readyWait (then 503).
 //
-// Threads: start(), stop() and the getters belong to the owner's thread.
-// The HTTP listener and its worker threads answer requests; one rescan
-// thread indexes and calls the index listener.
+// Threads: start(), stop(), the setters and the getters belong to the
+// owner's thread; stop() must not run on one of the context's threads, and
+// the context must run until stop() returns. The context's threads answer
+// requests and call the notice listener; one rescan thread indexes and calls
+// the index listener.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -27,19 +38,24 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "library/http_exchange.h"
+#include "library/http_limits.h"
 #include "library/library_scanner.h"
+#include "library/search_form.h"
 #include "library/song_index.h"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
+namespace boost::asio {
+class io_context;
+}
 
 namespace vellora::library {
+
+class HttpServer;
 
 class LibraryService {
   public:
@@ -55,6 +71,9 @@ class LibraryService {
     // Called on the rescan thread after the first scan, after every rescan
     // that changed the index and after every failed scan.
     using IndexListener = std::function<void(const IndexReport&)>;
+    // Called on an I/O thread with a line for the log when the HTTP side
+    // refuses connections at a limit (at most once a minute). Must not block.
+    using NoticeListener = std::function<void(const std::string&)>;
     // How the rescan thread scans the folder: scanLibrary unless a test
     // holds scans back. Called on the rescan thread; must end soon once its
     // stop token is set.
@@ -62,15 +81,19 @@ class LibraryService {
                                              const std::shared_ptr<const SongIndex>& previous,
                                              std::stop_token stop)>;
 
-    LibraryService();
+    // Answers HTTP on `io`, which the caller runs (and keeps running until
+    // stop() returns).
+    explicit LibraryService(boost::asio::io_context& io);
     ~LibraryService();
     LibraryService(const LibraryService&) = delete;
     LibraryService& operator=(const LibraryService&) = delete;
 
     // Before start().
     void setIndexListener(IndexListener listener) { listener_ = std::move(listener); }
+    void setNoticeListener(NoticeListener listener) { notices_ = std::move(listener); }
     void setRescanInterval(std::chrono::milliseconds interval) { rescanInterval_ = interval; }
     void setScanner(Scanner scanner) { scanner_ = std::move(scanner); }
+    void setHttpLimits(const HttpLimits& limits) { limits_ = limits; }
 
     // Listens on `bindAddress` ("0.0.0.0" for all interfaces) and `port`
     // (0 picks a free one) and starts indexing `folder` in the background.
@@ -78,7 +101,9 @@ class LibraryService {
     // cannot be had. Starts once.
     [[nodiscard]] bool start(const std::filesystem::path& folder, const std::string& bindAddress,
                              int port);
-    // Stops answering and indexing; returns once every thread has ended.
+    // Stops answering and indexing: closes the listener and every
+    // connection, and returns once the rescan thread has ended and none of
+    // the service's handlers runs or can run any more.
     void stop();
 
     int port() const { return port_; }
@@ -86,27 +111,31 @@ class LibraryService {
 
   private:
     void rescanLoop(std::stop_token stop);
-    std::shared_ptr<const SongIndex> waitForIndex();
-    void answerSearch(const httplib::Request& request, httplib::Response& response);
-    void answerSong(const httplib::Request& request, httplib::Response& response);
+    std::optional<HttpReply> answer(const HttpRequest& request, bool mustAnswer);
+    void whenIndexed(std::function<void()> wake);
+    HttpReply answerSearch(const HttpRequest& request, const SearchForm& form,
+                           const SongIndex& index) const;
+    HttpReply answerSong(const HttpRequest& request, const SongIndex& index) const;
 
+    boost::asio::io_context& io_;
     IndexListener listener_;
+    NoticeListener notices_;
     Scanner scanner_ = scanLibrary;
     std::chrono::milliseconds rescanInterval_ = kDefaultRescanInterval;
+    HttpLimits limits_;
     std::filesystem::path folder_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread listenThread_;
+    std::unique_ptr<HttpServer> http_;
     std::jthread rescanThread_;
     int port_ = 0;
     std::string error_;
 
-    // Set by stop(), under mutex_; read without it by song transfers, which
-    // end early when it is set.
-    std::atomic<bool> stopping_ = false;
-    std::mutex mutex_;                    // guards index_; stopping_ changes under it
-    std::condition_variable indexReady_;  // index_ set, or stopping_
+    std::mutex mutex_;  // guards index_, stopping_ and waiters_
     std::condition_variable_any rescanWake_;
     std::shared_ptr<const SongIndex> index_;  // null until the first scan succeeds
+    bool stopping_ = false;
+    // Parked requests' wake-ups, called once the first index is in or the
+    // service stops.
+    std::vector<std::function<void()>> waiters_;
 };
 
 }  // namespace vellora::library

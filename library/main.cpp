@@ -5,7 +5,9 @@
 //   listening <port>
 //   indexed <songs> <milliseconds>     after the first scan and each change
 //   index-failed <reason>
+//   notice <text>                      connections refused at a limit
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <charconv>
 #include <cstdio>
@@ -14,12 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "common/net/io_threads.h"
 #include "library/demo/demo_library.h"
 #include "library/library_service.h"
 
 using vellora::library::LibraryService;
 
 namespace {
+
+// HTTP connections are served on the context's threads without a thread
+// each; two keep one search from waiting behind another's file reads.
+constexpr int kIoThreads = 2;
 
 constexpr const char* kUsage =
     "usage: vellora-library [--port N] [--bind ADDR] DIR\n"
@@ -31,7 +38,7 @@ constexpr const char* kUsage =
     "  --port N      TCP port (default 8082; 0 picks a free one)\n"
     "  --bind ADDR   address to listen on (default 0.0.0.0, all interfaces)\n"
     "  --make-demo   write the demo tracks into DIR and exit\n"
-    "  --help\n";
+    "  --help, --version\n";
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "vellora-library: %s\nTry 'vellora-library --help'.\n", why.c_str());
@@ -65,6 +72,9 @@ int main(int argc, char** argv) {
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == "--version") {
+            std::printf("vellora-library %s\n", VELLORA_VERSION);
+            return 0;
         } else if (arg == "--port") {
             auto value = hasValue ? parsePort(args[++i]) : std::nullopt;
             if (!value) return usageError("--port needs a port number from 0 to 65535");
@@ -91,6 +101,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Each open connection is a descriptor and the service admits up to
+    // 4096 of them: the soft limit (often 1024) is raised to the hard one.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     // Block the quit signals before any thread starts, so that only sigwait
     // below receives them.
     sigset_t quitSignals;
@@ -102,7 +120,13 @@ int main(int argc, char** argv) {
     // Held while starting, so that "listening" is printed before any index line.
     std::mutex output;
     std::unique_lock startLock(output);
-    LibraryService service;
+    vellora::net::IoThreads io(kIoThreads);
+    io.start();
+    LibraryService service(io.context());
+    service.setNoticeListener([&output](const std::string& notice) {
+        std::lock_guard lock(output);
+        printLine("notice\t" + notice);
+    });
     service.setIndexListener([&output](const LibraryService::IndexReport& report) {
         std::lock_guard lock(output);
         if (report.error.empty()) {
@@ -122,5 +146,6 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&quitSignals, &received);
     service.stop();
+    io.stop();
     return 0;
 }

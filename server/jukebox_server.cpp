@@ -13,6 +13,7 @@ bool JukeboxServer::start(const ServerOptions& options) {
         errorText_ = transport_.errorText();
         return false;
     }
+    io_.start();
     // Listeners' machines search the library, so it answers on every interface.
     if (!options.libraryFolder.empty() &&
         !library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
@@ -25,6 +26,7 @@ bool JukeboxServer::start(const ServerOptions& options) {
 
 void JukeboxServer::stop() {
     library_.stop();
+    io_.stop();
     player_.close();
     transport_.stop();
 }

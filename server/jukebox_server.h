@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/messaging/erpc_server.h"
+#include "common/net/io_threads.h"
 #include "library/library_service.h"
 #include "server/core/now_playing_display.h"
 #include "server/core/playback_scheduler.h"
@@ -27,7 +28,10 @@ namespace vellora::server {
 class JukeboxServer {
   public:
     explicit JukeboxServer(NowPlayingDisplay& display)
-        : intake_(queue_), channel_(transport_), scheduler_(queue_, player_, channel_, display) {}
+        : intake_(queue_),
+          channel_(transport_),
+          scheduler_(queue_, player_, channel_, display),
+          library_(io_.context()) {}
     ~JukeboxServer() { stop(); }
 
     // Creates the player (a failure leaves the server without sound, see
@@ -57,6 +61,8 @@ class JukeboxServer {
     MediaPlayerControl player_;
     TransportStatusChannel channel_;
     PlaybackScheduler scheduler_;
+    // The program's I/O threads; the library's HTTP side runs on them.
+    net::IoThreads io_{2};
     library::LibraryService library_;
     std::string errorText_;
 };

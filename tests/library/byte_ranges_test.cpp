@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace vellora::library {
 namespace {
 
@@ -28,6 +31,40 @@ TEST(ByteRanges, SettledAgainstTheSize) {
         EXPECT_EQ(settleRanges(ranges, 100), c.outcome);
         EXPECT_EQ(ranges, c.settled);
     }
+}
+
+TEST(ByteRanges, ParsedFromTheHeaderOrIgnored) {
+    struct Case {
+        std::string header;
+        std::optional<ByteRanges> ranges;  // nullopt: the header is ignored
+    } cases[] = {
+        {"bytes=0-99", ByteRanges{{0, 99}}},
+        {"bytes=100-", ByteRanges{{100, -1}}},
+        {"bytes=-50", ByteRanges{{-1, 50}}},
+        {"Bytes=0-0, 5-9 ,-1", ByteRanges{{0, 0}, {5, 9}, {-1, 1}}},
+        {"bytes=0-1,,4-", ByteRanges{{0, 1}, {4, -1}}},  // an empty list element
+        {"bytes=9223372036854775807-", ByteRanges{{9223372036854775807, -1}}},
+        {"bytes=0-99999999999999999999", std::nullopt},  // beyond any offset
+        {"bytes=99999999999999999999-", std::nullopt},
+        {"chars=0-1", std::nullopt},
+        {"bytes 0-1", std::nullopt},
+        {"bytes=", std::nullopt},
+        {"bytes=,", std::nullopt},
+        {"bytes=5-1", std::nullopt},  // ends before it starts
+        {"bytes=1", std::nullopt},
+        {"bytes=-", std::nullopt},
+        {"bytes=+1-2", std::nullopt},
+        {"bytes=0x1-2", std::nullopt},
+        {"bytes=1--2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseByteRanges(c.header), c.ranges) << c.header;
+
+    std::string sixteen = "bytes=0-0";
+    for (size_t i = 1; i < kMostRanges; ++i) sixteen += ",0-0";
+    ASSERT_TRUE(parseByteRanges(sixteen));
+    EXPECT_EQ(parseByteRanges(sixteen)->size(), kMostRanges);
+    EXPECT_EQ(parseByteRanges(sixteen + ",0-0"), std::nullopt);
 }
 
 TEST(ByteRanges, NothingWithinAnEmptyFile) {

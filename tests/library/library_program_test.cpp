@@ -48,6 +48,22 @@ TEST(LibraryProgram, ServesTheDemoLibraryToTheCliSearch) {
     EXPECT_EQ(library.stop(SIGTERM, 10s), 0);
 }
 
+TEST(LibraryProgram, TellsItsVersionAndUsage) {
+    struct Case {
+        std::string arg;
+        std::string firstLine;
+    } cases[] = {
+        {"--version", std::string("vellora-library ") + VELLORA_VERSION},
+        {"--help", "usage: vellora-library [--port N] [--bind ADDR] DIR"},
+    };
+    for (const Case& c : cases) {
+        auto [status, lines] = runToEnd(libraryBinary, {c.arg});
+        EXPECT_EQ(status, 0) << c.arg;
+        ASSERT_FALSE(lines.empty()) << c.arg;
+        EXPECT_EQ(lines[0], c.firstLine) << c.arg;
+    }
+}
+
 TEST(LibraryProgram, RefusesBadArgumentsAndMissingFolders) {
     struct Case {
         std::vector<std::string> args;

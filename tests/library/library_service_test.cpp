@@ -18,6 +18,7 @@
 #include "library/demo/tone_wav.h"
 #include "library/search_reply.h"
 #include "library/song_id.h"
+#include "tests/library/running_io.h"
 #include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 
@@ -105,8 +106,9 @@ class LibraryServiceTest : public ::testing::Test {
     std::mutex mutex_;  // guards indexedSongs_
     std::condition_variable indexed_;
     size_t indexedSongs_ = 0;
+    RunningIo io_;
     // Declared after what its index listener uses, so that it stops first.
-    LibraryService service_;
+    LibraryService service_{io_.context()};
     std::unique_ptr<httplib::Client> client_;
 };
 
@@ -168,6 +170,8 @@ TEST_F(LibraryServiceTest, SongAddressesUseTheRequestsHostAndServeTheFile) {
     EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/wav");
     EXPECT_EQ(whole->body, bytes);
 
+    std::string seventeenRanges = "bytes=0-0";
+    for (int i = 0; i < 16; ++i) seventeenRanges += ",0-0";
     struct Case {
         std::string range;
         int status;
@@ -180,13 +184,24 @@ TEST_F(LibraryServiceTest, SongAddressesUseTheRequestsHostAndServeTheFile) {
         {"bytes=-4", 206, bytes.substr(bytes.size() - 4), ""},
         {"bytes=4-99999999", 206, bytes.substr(4), ""},   // end clamped to the file
         {"bytes=99999999-", 416, "", "bytes */" + size},  // past the end
+        // Headers that cannot be parsed are ignored: the whole file.
+        {"bytes=0-99999999999999999999", 200, bytes, ""},  // beyond any file offset
+        {"chars=0-1", 200, bytes, ""},
+        {"bytes=5-1", 200, bytes, ""},
+        {seventeenRanges, 200, bytes, ""},
+        // Several ranges are answered with the whole file, a single part
+        // being all a player asks for.
+        {"bytes=0-1,4-5", 200, bytes, ""},
     };
     for (const Case& c : cases) {
         auto part = client_->Get(path, {{"Range", c.range}});
         ASSERT_TRUE(part) << c.range;
         EXPECT_EQ(part->status, c.status) << c.range;
-        if (c.status == 206) {
+        if (c.status != 416) {
             EXPECT_EQ(part->body, c.body) << c.range;
+        }
+        if (c.status == 200) {
+            EXPECT_EQ(part->get_header_value("Content-Range"), "") << c.range;
         }
         if (!c.contentRange.empty()) {
             EXPECT_EQ(part->get_header_value("Content-Range"), c.contentRange) << c.range;
@@ -247,12 +262,13 @@ TEST_F(LibraryServiceTest, PicksUpFilesAddedAfterStart) {
 }
 
 TEST(LibraryServiceStart, ReportsWhyItCannotStart) {
-    LibraryService notAFolder;
+    RunningIo io;
+    LibraryService notAFolder(io.context());
     EXPECT_FALSE(notAFolder.start("/nonexistent/vellora-music", "127.0.0.1", 0));
     EXPECT_NE(notAFolder.errorText().find("not a folder"), std::string::npos);
 
     TempFolder folder;
-    LibraryService first, second;
+    LibraryService first(io.context()), second(io.context());
     ASSERT_TRUE(first.start(folder.path(), "127.0.0.1", 0)) << first.errorText();
     EXPECT_FALSE(second.start(folder.path(), "127.0.0.1", first.port()));
     EXPECT_NE(second.errorText().find("cannot listen"), std::string::npos);
@@ -323,7 +339,8 @@ class LibraryServiceFirstIndexTest : public ::testing::Test {
 
     TempFolder folder_;
     ScanGate gate_;
-    LibraryService service_;
+    RunningIo io_;
+    LibraryService service_{io_.context()};
 };
 
 TEST_F(LibraryServiceFirstIndexTest, RequestsWaitForTheFirstIndexThenGetTheirAnswer) {
@@ -407,7 +424,8 @@ TEST(LibraryServiceStop, StopsPromptlyDuringASlowSongTransfer) {
     TempFolder folder;
     const size_t songSize = 32 << 20;
     folder.write("Big Song.wav", std::string(songSize, 'x'));  // named by its file name
-    LibraryService service;
+    RunningIo io;
+    LibraryService service(io.context());
     ASSERT_TRUE(service.start(folder.path(), "127.0.0.1", 0)) << service.errorText();
     std::string path = std::string(kSongPathPrefix) + songIdFor("Big Song.wav") + ".wav";
     SlowReader player(service.port(), path);

@@ -11,6 +11,7 @@
 #include "common/text/gbk_codec.h"
 #include "library/demo/tone_wav.h"
 #include "library/library_service.h"
+#include "tests/library/running_io.h"
 #include "tests/support/filler_songs.h"
 #include "tests/support/temp_folder.h"
 
@@ -57,7 +58,8 @@ class SongSearchReplyTest : public ::testing::Test {
     }
 
     TempFolder folder_;
-    LibraryService service_;
+    RunningIo io_;
+    LibraryService service_{io_.context()};
     search::SongRowList list_;
     IgnoredButtons buttons_;
 };
