@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -116,6 +117,17 @@ void silentReaders(const std::string& binary, int requests) {
     const size_t titleBytes = 1'000'000;
     size_t queueText = 0;
     auto begin = std::chrono::steady_clock::now();
+    // The log is read all along, as a terminal would: a server whose log
+    // nobody reads is another test.
+    std::atomic<int> started = 0;
+    std::thread logReader([&] {
+        auto deadline = begin + std::chrono::seconds(requests * 3 + 60);
+        while (started < requests && std::chrono::steady_clock::now() < deadline) {
+            auto line = server.process.readLine(30s);
+            if (!line) break;
+            if (line->rfind("started\t", 0) == 0) ++started;
+        }
+    });
     for (int k = 0; k < requests; ++k) {
         std::string title = std::to_string(k) + "-" + std::string(titleBytes, 't');
         // A refused address fails at once, so a song starts every tick.
@@ -123,19 +135,14 @@ void silentReaders(const std::string& binary, int requests) {
         queueText += title.size() + address.size();
         if (!sendAll(requester, requestFrame(title, address))) break;
     }
-    int started = 0;
-    while (started < requests) {
-        auto line = server.process.waitForLine("started\t", 30s);
-        if (!line) break;
-        ++started;
-    }
+    logReader.join();
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     long peak = server.kib("VmHWM:");
     std::printf(
         "| silent-readers | %zu readers | %d of %d songs started in %.0f s | baseline %ld "
         "KiB | peak %ld KiB | peak - baseline - queue text = %.1f MiB |\n",
-        readers.size(), started, requests, seconds, baseline, peak,
+        readers.size(), started.load(), requests, seconds, baseline, peak,
         (double(peak - baseline) * 1024.0 - double(queueText)) / 1048576.0);
     ::close(requester);
     closeAll(readers);
