@@ -1,7 +1,9 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,8 @@
 using namespace vellora::server;
 
 namespace {
+
+constexpr std::chrono::milliseconds kLogFlushOnQuit{500};
 
 const char* endedHow(MediaPlayerControl::EndReason reason) {
     switch (reason) {
@@ -49,7 +53,9 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
     QuitSignals quitSignals;
 
-    EventLog log(stdout);
+    // The log never blocks: these listeners run under the queue's lock and on
+    // the transport's threads.
+    EventLog log(STDOUT_FILENO);
     JukeboxServer server(log);
     server.queue().subscribe([&log](const QueueChange& change) {
         if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
@@ -82,6 +88,9 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     int status = app.exec();
     clock.stop();
     server.stop();
+    // A log nobody reads may hold its writer in write(2) for ever: the
+    // flush is bounded so that a quit signal ends the program within 2 s.
+    log.stop(kLogFlushOnQuit);
     return status;
 }
 
