@@ -61,9 +61,24 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
         if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
         if (change.kind == QueueChange::Kind::RowRemoved) log.removed(change.cells);
     });
+    server.intake().setRefusalListener([&log](vellora::messaging::ClientId client,
+                                              RequestQueue::Append why) {
+        log.warning("request of client " + std::to_string(client) + " dropped: the queue holds " +
+                    (why == RequestQueue::Append::TooManyRows ? "as many rows" : "as many bytes") +
+                    " as it may (--max-queue, --max-queue-bytes)");
+    });
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
+    server.player().setOutputCallback([&log](bool failing, const std::string& detail) {
+        if (failing) {
+            log.warning("audio output failed (" + detail +
+                        "): the song waits, and the output is tried again every " +
+                        std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s");
+        } else {
+            log.warning("audio output works again");
+        }
+    });
     server.library().setIndexListener(
         [&log](const vellora::library::LibraryService::IndexReport& r) {
             if (r.error.empty()) {
