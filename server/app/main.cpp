@@ -61,12 +61,16 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
         if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
         if (change.kind == QueueChange::Kind::RowRemoved) log.removed(change.cells);
     });
-    server.intake().setRefusalListener([&log](vellora::messaging::ClientId client,
-                                              RequestQueue::Append why) {
-        log.warning("request of client " + std::to_string(client) + " dropped: the queue holds " +
-                    (why == RequestQueue::Append::TooManyRows ? "as many rows" : "as many bytes") +
-                    " as it may (--max-queue, --max-queue-bytes)");
-    });
+    server.intake().setRefusalListener(
+        [&log, &server](vellora::messaging::ClientId client, RequestQueue::Append why) {
+            RequestQueue::Limits limits = server.queue().limits();
+            std::string cap =
+                why == RequestQueue::Append::TooManyRows
+                    ? std::to_string(limits.maxRows) + " rows, --max-queue"
+                    : std::to_string(limits.maxBytes) + " bytes of text, --max-queue-bytes";
+            log.warning("request of client " + std::to_string(client) +
+                        " dropped: the queue is full (" + cap + ")");
+        });
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });

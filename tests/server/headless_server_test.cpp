@@ -70,6 +70,20 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 
+TEST(HeadlessServer, ARequestPastTheQueueCapIsDroppedWithAWarning) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--max-queue", "1"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    messaging::ERPCClient client;
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
+    ASSERT_TRUE(client.send(request("one", "http://x/1")));
+    ASSERT_TRUE(client.send(request("two", "http://x/2")));
+    EXPECT_EQ(server.waitForLine("queued\t", 10s), "queued\t1\t1\tone\thttp://x/1");
+    EXPECT_EQ(server.waitForLine("warning\t", 10s),
+              "warning\trequest of client 1 dropped: the queue is full (1 rows, --max-queue)");
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+}
+
 // Reads a watcher's lines until `last`; fails on a time-out.
 std::vector<std::string> linesUntil(ChildProcess& watcher, const std::string& last) {
     std::vector<std::string> lines;

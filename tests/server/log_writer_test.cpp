@@ -70,19 +70,33 @@ TEST_F(LogWriterTest, LinesArriveWholeAndInOrder) {
 TEST_F(LogWriterTest, AStalledReaderCostsDroppedLinesNotAWaitingCaller) {
     LogWriter writer(fds[1], {.maxLines = 8, .maxBytes = 1 << 20}, notice);
     // Far more than the pipe and the queue hold: each write returns at once.
-    std::vector<std::string> accepted;
-    for (int i = 0; i < 2000; ++i) {
-        std::string line = "line " + std::to_string(i) + " " + std::string(100, 'x');
-        if (writer.write(line)) accepted.push_back(line);
-    }
-    ASSERT_GT(writer.droppedLines(), 0u);
-    EXPECT_EQ(accepted.size() + writer.droppedLines(), 2000u);
+    // What the reader must then see: the accepted lines, each run of drops
+    // told by a notice before the next accepted line.
+    std::vector<std::string> expected;
+    uint64_t unreported = 0;
+    uint64_t dropped = 0;
+    auto write = [&](const std::string& line) {
+        if (!writer.write(line)) {
+            ++unreported;
+            ++dropped;
+            return;
+        }
+        if (unreported > 0) expected.push_back(notice(unreported));
+        unreported = 0;
+        expected.push_back(line);
+    };
+    for (int i = 0; i < 2000; ++i) write("line " + std::to_string(i) + " " + std::string(100, 'x'));
+    ASSERT_GT(dropped, 0u);
+    EXPECT_EQ(writer.droppedLines(), dropped);
+    EXPECT_EQ(readLines(expected.size()), expected);
 
-    // Once the reader catches up, the next line is preceded by the count.
-    EXPECT_EQ(readLines(accepted.size()), accepted);
-    uint64_t dropped = writer.droppedLines();
-    ASSERT_TRUE(writer.write("resumed"));
-    EXPECT_EQ(readLines(2), (std::vector<std::string>{notice(dropped), "resumed"}));
+    // Once the reader caught up, the next line is preceded by the last count.
+    size_t seen = expected.size();
+    write("resumed");
+    EXPECT_EQ(readLines(2),
+              std::vector<std::string>(expected.begin() + static_cast<long>(seen), expected.end()));
+    EXPECT_EQ(expected.back(), "resumed");
+    EXPECT_EQ(expected.end()[-2].rfind("dropped ", 0), 0u);
 }
 
 TEST_F(LogWriterTest, StopGivesUpOnAWriterStuckInWrite) {
