@@ -4,11 +4,18 @@
 
 #include "common/text/gbk_codec.h"
 #include "common/text/tsv_field.h"
+#include "server/log_field.h"
 
 namespace vellora::server {
 
+EventLog::EventLog(int fd, LogWriter::Limits limits)
+    : writer_(fd, limits, [](uint64_t dropped) {
+          return "warning\t" + std::to_string(dropped) +
+                 " log lines dropped: the log was not read in time";
+      }) {}
+
 void EventLog::listening(int port) {
-    writeLine("listening\t" + std::to_string(port));
+    writer_.write("listening\t" + std::to_string(port));
 }
 
 void EventLog::queued(const QueueRow& row) {
@@ -20,41 +27,38 @@ void EventLog::removed(const QueueRow& row) {
 }
 
 void EventLog::libraryListening(int port) {
-    writeLine("library\t" + std::to_string(port));
+    writer_.write("library\t" + std::to_string(port));
 }
 
 void EventLog::libraryIndexed(size_t songs, long milliseconds) {
-    writeLine("indexed\t" + std::to_string(songs) + "\t" + std::to_string(milliseconds));
+    writer_.write("indexed\t" + std::to_string(songs) + "\t" + std::to_string(milliseconds));
 }
 
 void EventLog::libraryIndexFailed(std::string_view why) {
-    writeLine("index-failed\t" + text::gbkToTsvField(text::utf8ToGbk(why)));
+    writer_.write("index-failed\t" + logField(text::utf8ToGbk(why)));
+}
+
+void EventLog::warning(std::string_view text) {
+    writer_.write("warning\t" + text::gbkToTsvField(text::utf8ToGbk(text)));
 }
 
 void EventLog::writeRow(std::string_view event, const QueueRow& row) {
     std::string line(event);
     for (int column : {kColumnNumber, kColumnRequester, kColumnTitle, kColumnAddress}) {
         line += '\t';
-        line += text::gbkToTsvField(row[static_cast<size_t>(column)]);
+        line += logField(row[static_cast<size_t>(column)]);
     }
-    writeLine(line);
+    writer_.write(line);
 }
 
 void EventLog::showNowPlaying(std::string_view name) {
-    writeLine("started\t" + text::gbkToTsvField(name));
+    writer_.write("started\t" + logField(name));
 }
 
 void EventLog::ended(std::string_view url, std::string_view how, std::string_view detail) {
-    std::string line = "ended\t" + text::gbkToTsvField(url) + "\t" + std::string(how);
-    if (!detail.empty()) line += "\t" + text::gbkToTsvField(detail);
-    writeLine(line);
-}
-
-void EventLog::writeLine(std::string_view line) {
-    std::lock_guard lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    std::string line = "ended\t" + logField(url) + "\t" + std::string(how);
+    if (!detail.empty()) line += "\t" + logField(detail);
+    writer_.write(line);
 }
 
 }  // namespace vellora::server

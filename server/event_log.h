@@ -1,5 +1,5 @@
 // EventLog: the headless server's account of what happens, one line per
-// event on an output stream, as UTF-8 with tab-separated fields:
+// event on an output descriptor, as UTF-8 with tab-separated fields:
 //   listening <port>
 //   queued <#> <requester> <title> <address>
 //   removed <#> <requester> <title> <address>
@@ -8,23 +8,33 @@
 //   library <port>                        the library service listens
 //   indexed <songs> <milliseconds>        the music folder was (re)indexed
 //   index-failed <why>
+//   warning <text>                        a limit was reached, a part fails,
+//                                         or log lines were dropped
+// A field from outside is cut to 200 characters with its full size noted
+// (see log_field.h).
 //
-// Thread-safe: lines from different threads never interleave; each line is
-// flushed at once so that a log reader sees it as it happens.
+// Writing never blocks the caller: lines go through a LogWriter, which drops
+// and counts them when the output is not read ("warning\t<n> log lines
+// dropped: the log was not read in time" follows once writing resumes).
+// Callers may therefore log from anywhere, under a lock included.
+//
+// Thread-safe.
 #pragma once
 
-#include <cstdio>
-#include <mutex>
+#include <chrono>
+#include <cstddef>
 #include <string_view>
 
 #include "server/core/now_playing_display.h"
 #include "server/core/request_queue.h"
+#include "server/log_writer.h"
 
 namespace vellora::server {
 
 class EventLog : public NowPlayingDisplay {
   public:
-    explicit EventLog(std::FILE* out) : out_(out) {}
+    // Writes to a duplicate of `fd` (stdout's is 1).
+    explicit EventLog(int fd, LogWriter::Limits limits = {});
 
     // Texts given are GBK; they are written as UTF-8.
     void listening(int port);
@@ -36,13 +46,20 @@ class EventLog : public NowPlayingDisplay {
     void libraryListening(int port);
     void libraryIndexed(size_t songs, long milliseconds);
     void libraryIndexFailed(std::string_view why);
+    // "warning\t<text>": the text is UTF-8 and the program's own; control
+    // characters in it become spaces, and it is not cut.
+    void warning(std::string_view text);
+
+    // Writes what is queued, waiting at most `flushFor`; later lines are
+    // dropped. True when everything was written.
+    bool stop(std::chrono::milliseconds flushFor = LogWriter::kDefaultFlush) {
+        return writer_.stop(flushFor);
+    }
 
   private:
     void writeRow(std::string_view event, const QueueRow& row);
-    void writeLine(std::string_view line);
 
-    std::mutex mutex_;  // guards out_
-    std::FILE* out_;
+    LogWriter writer_;
 };
 
 }  // namespace vellora::server

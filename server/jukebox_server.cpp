@@ -3,7 +3,10 @@
 namespace vellora::server {
 
 bool JukeboxServer::start(const ServerOptions& options) {
-    player_.create({.audioOutput = options.audioOutput});
+    // Without a player the server still takes requests (see playerError()).
+    player_.create({.audioOutput = options.audioOutput,
+                    .stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds)});
+    queue_.setLimits({.maxRows = options.maxQueueRows, .maxBytes = options.maxQueueBytes});
     transport_.setThreadLimits(kInitialThreads, kLargestThreads);
     transport_.setMaxConnections(options.maxConnections);
     bool listening = transport_.start(options.port, [this](const messaging::TransportEvent& event) {

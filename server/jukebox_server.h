@@ -7,7 +7,8 @@
 // Lives on the main thread; the parts it owns say which threads they use. The
 // front end (headless or window) drives it: it sets the player's wakeup
 // callback before start(), runs processEvents() of the player on the main
-// thread after each wakeup, and calls scheduler().tick() once a second.
+// thread after each wakeup, and once a second calls player().checkProgress()
+// and then scheduler().tick().
 #pragma once
 
 #include <string>
@@ -42,6 +43,7 @@ class JukeboxServer {
     void stop();
 
     RequestQueue& queue() { return queue_; }
+    RequestIntake& intake() { return intake_; }
     messaging::ERPCServer& transport() { return transport_; }
     MediaPlayerControl& player() { return player_; }
     PlaybackScheduler& scheduler() { return scheduler_; }

@@ -7,6 +7,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vellora-server [--headless] [--port N] [--max-connections N]\n"
+    "                      [--max-connections-per-address N]\n"
+    "                      [--max-queue N] [--max-queue-bytes N] [--stall-timeout S]\n"
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
     "                      [--library DIR [--library-port N]]\n"
     "\n"
@@ -16,6 +18,14 @@ constexpr const char* kUsage =
     "  --headless            run without a window; one line per event on stdout\n"
     "  --port N              TCP port for clients (default 8081; 0 picks a free one)\n"
     "  --max-connections N   most clients connected at once (default 1024)\n"
+    "  --max-connections-per-address N\n"
+    "                        most connections from one address (default 32;\n"
+    "                        0 for no limit)\n"
+    "  --max-queue N         most requests queued (default 10000); more are dropped\n"
+    "  --max-queue-bytes N   most bytes of request text queued (default 67108864,\n"
+    "                        64 MiB); more are dropped\n"
+    "  --stall-timeout S     a song that makes no progress for S seconds while it\n"
+    "                        should play ends as failed (default 20)\n"
     "  --audio OUTPUT        sound output: auto (default), pulse, alsa, pipewire,\n"
     "                        or null (plays in silence)\n"
     "  --library DIR         serve the music in DIR to listeners' searches\n"
@@ -56,6 +66,28 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
                 return fail("--max-connections needs a number from 1 to 1000000");
             }
             o.maxConnections = static_cast<size_t>(*n);
+        } else if (arg == "--max-connections-per-address") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 0, 1'000'000) : std::nullopt;
+            if (!n) {
+                return fail("--max-connections-per-address needs a number from 0 to 1000000");
+            }
+            o.maxConnectionsPerAddress = static_cast<size_t>(*n);
+        } else if (arg == "--max-queue") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 1, 100'000'000) : std::nullopt;
+            if (!n) return fail("--max-queue needs a number from 1 to 100000000");
+            o.maxQueueRows = static_cast<size_t>(*n);
+        } else if (arg == "--max-queue-bytes") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 1, 1LL << 40) : std::nullopt;
+            if (!n) return fail("--max-queue-bytes needs a number from 1 to 1099511627776");
+            o.maxQueueBytes = static_cast<size_t>(*n);
+        } else if (arg == "--stall-timeout") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 1, 86'400) : std::nullopt;
+            if (!n) return fail("--stall-timeout needs a number of seconds from 1 to 86400");
+            o.stallTimeoutSeconds = static_cast<int>(*n);
         } else if (arg == "--library") {
             auto text = value();
             if (!text || text->empty()) return fail("--library needs a music folder");

@@ -15,6 +15,13 @@ struct ServerOptions {
     bool headless = false;
     int port = net::kServerPort;
     size_t maxConnections = 1024;
+    // Most connections one address may hold at once; 0 for no limit.
+    size_t maxConnectionsPerAddress = 32;
+    // The request queue's caps: rows, and bytes of all cells together.
+    size_t maxQueueRows = 10'000;
+    size_t maxQueueBytes = size_t{64} << 20;
+    // A song that makes no progress this long while it should play ends as failed.
+    int stallTimeoutSeconds = 20;
     std::string audioOutput = "auto";  // auto, pulse, alsa, pipewire or null
     // The music folder the embedded library service serves; empty for none.
     std::filesystem::path libraryFolder;

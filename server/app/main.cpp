@@ -1,8 +1,10 @@
 // vellora-server: the jukebox on the machine with the loudspeakers.
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <string>
@@ -18,6 +20,8 @@
 using namespace vellora::server;
 
 namespace {
+
+constexpr std::chrono::milliseconds kLogFlushOnQuit{500};
 
 const char* endedHow(MediaPlayerControl::EndReason reason) {
     switch (reason) {
@@ -59,15 +63,36 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
     QuitSignals quitSignals;
 
-    EventLog log(stdout);
+    // The log never blocks: these listeners run under the queue's lock and on
+    // the transport's threads.
+    EventLog log(STDOUT_FILENO);
     JukeboxServer server(log);
     server.queue().subscribe([&log](const QueueChange& change) {
         if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
         if (change.kind == QueueChange::Kind::RowRemoved) log.removed(change.cells);
     });
+    server.intake().setRefusalListener(
+        [&log, &server](vellora::messaging::ClientId client, RequestQueue::Append why) {
+            RequestQueue::Limits limits = server.queue().limits();
+            std::string cap =
+                why == RequestQueue::Append::TooManyRows
+                    ? std::to_string(limits.maxRows) + " rows, --max-queue"
+                    : std::to_string(limits.maxBytes) + " bytes of text, --max-queue-bytes";
+            log.warning("request of client " + std::to_string(client) +
+                        " dropped: the queue is full (" + cap + ")");
+        });
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
+    server.player().setOutputCallback([&log](bool failing, const std::string& detail) {
+        if (failing) {
+            log.warning("audio output failed (" + detail +
+                        "): the song waits, and the output is tried again every " +
+                        std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s");
+        } else {
+            log.warning("audio output works again");
+        }
+    });
     server.library().setIndexListener(
         [&log](const vellora::library::LibraryService::IndexReport& r) {
             if (r.error.empty()) {
@@ -92,6 +117,9 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     int status = app.exec();
     clock.stop();
     server.stop();
+    // A log nobody reads may hold its writer in write(2) for ever: the
+    // flush is bounded so that a quit signal ends the program within 2 s.
+    log.stop(kLogFlushOnQuit);
     return status;
 }
 

@@ -1,7 +1,7 @@
 // SchedulerClock: binds the jukebox core to Qt's event loop on the main
-// thread. It ticks the playback scheduler every 1000 ms and has the player's
-// events handled on the main thread: mpv's wakeups arrive on mpv's threads
-// and are only posted from there.
+// thread. Every 1000 ms it has the player check its progress and ticks the
+// playback scheduler; it has the player's events handled on the main thread:
+// mpv's wakeups arrive on mpv's threads and are only posted from there.
 //
 // Lives on the main thread. Destroy it after JukeboxServer::stop(), which
 // silences the player's wakeups.

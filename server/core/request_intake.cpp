@@ -14,7 +14,9 @@ void RequestIntake::onServerEvent(const messaging::TransportEvent& event) {
     if (packet_.count() < 3 || packet_.field(1) != text::systemTexts().songRequest) return;
     std::string title = packet_.field(2);
     std::string address = packet_.field(3);
-    queue_.appendRow(std::to_string(event.client), text::untilNul(title), text::untilNul(address));
+    RequestQueue::Append outcome = queue_.appendRow(std::to_string(event.client),
+                                                    text::untilNul(title), text::untilNul(address));
+    if (outcome != RequestQueue::Append::Done && refused_) refused_(event.client, outcome);
 }
 
 }  // namespace vellora::server

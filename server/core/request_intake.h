@@ -4,11 +4,15 @@
 // field is exactly "点歌" it appends a row (the client's id, field 2 as the
 // title, field 3 as the address, each as text up to a zero byte). Every other
 // message, a request of fewer than three fields, and connection events
-// change nothing; nothing is ever sent back.
+// change nothing; nothing is ever sent back. A request past one of the
+// queue's caps is dropped, and the refusal listener hears of it (after the
+// queue's lock is released).
 //
 // Lives on the transport's threads: the server serializes handler calls, so
 // the intake's own packet is never used by two threads at once.
 #pragma once
+
+#include <functional>
 
 #include "common/messaging/message_packet.h"
 #include "common/messaging/transport_event.h"
@@ -18,12 +22,19 @@ namespace vellora::server {
 
 class RequestIntake {
   public:
+    // Called on the transport's thread with the client whose request was
+    // dropped and the cap it met (TooManyRows or TooManyBytes).
+    using RefusalListener = std::function<void(messaging::ClientId, RequestQueue::Append)>;
+
     explicit RequestIntake(RequestQueue& queue) : queue_(queue) {}
 
+    // Set before the transport starts.
+    void setRefusalListener(RefusalListener listener) { refused_ = std::move(listener); }
     void onServerEvent(const messaging::TransportEvent& event);
 
   private:
     RequestQueue& queue_;
+    RefusalListener refused_;
     messaging::MessagePacket packet_;
 };
 

@@ -1,23 +1,57 @@
 #include "server/core/request_queue.h"
 
+#include <algorithm>
+
 #include "common/text/system_texts.h"
 
 namespace vellora::server {
+namespace {
+
+size_t rowBytes(const QueueRow& row) {
+    size_t bytes = 0;
+    for (const std::string& cell : row) bytes += cell.size();
+    return bytes;
+}
+
+}  // namespace
+
+void RequestQueue::setLimits(Limits limits) {
+    std::lock_guard lock(mutex_);
+    limits_ = limits;
+}
+
+RequestQueue::Limits RequestQueue::limits() const {
+    std::lock_guard lock(mutex_);
+    return limits_;
+}
 
 int RequestQueue::rowCount() const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(rows_.size());
 }
 
-void RequestQueue::appendRow(std::string_view requester, std::string_view title,
-                             std::string_view address) {
+size_t RequestQueue::byteCount() const {
     std::lock_guard lock(mutex_);
-    rows_.push_back({std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
-                     text::systemTexts().waiting, std::string(address)});
+    return bytes_;
+}
+
+RequestQueue::Append RequestQueue::appendRow(std::string_view requester, std::string_view title,
+                                             std::string_view address) {
+    std::lock_guard lock(mutex_);
+    if (rows_.size() >= limits_.maxRows) return Append::TooManyRows;
+    QueueRow row{std::to_string(rows_.size() + 1), std::string(requester), std::string(title),
+                 text::systemTexts().waiting, std::string(address)};
+    size_t bytes = rowBytes(row);
+    if (!rows_.empty() && bytes > limits_.maxBytes - std::min(bytes_, limits_.maxBytes)) {
+        return Append::TooManyBytes;
+    }
+    rows_.push_back(std::move(row));
+    bytes_ += bytes;
     if (!listeners_.empty()) {
         notify(
             {QueueChange::Kind::RowAppended, static_cast<int>(rows_.size() - 1), -1, rows_.back()});
     }
+    return Append::Done;
 }
 
 int RequestQueue::findFirst(int column, std::string_view text) const {
@@ -34,7 +68,9 @@ std::string RequestQueue::cell(int row, int column) const {
 void RequestQueue::setCell(int row, int column, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (!validRow(row) || column < 0 || column >= kQueueColumnCount) return;
-    rows_[static_cast<size_t>(row)][static_cast<size_t>(column)] = text;
+    std::string& cell = rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    bytes_ = bytes_ - cell.size() + text.size();
+    cell = text;
     QueueChange change{QueueChange::Kind::CellChanged, row, column, {}};
     change.cells[static_cast<size_t>(column)] = text;
     notify(change);
@@ -48,6 +84,7 @@ void RequestQueue::removeRow(int row) {
 void RequestQueue::removeAll() {
     std::lock_guard lock(mutex_);
     rows_.clear();
+    bytes_ = 0;
     notify({QueueChange::Kind::AllRemoved, -1, -1, {}});
 }
 
@@ -80,6 +117,7 @@ int RequestQueue::findFirstLocked(int column, std::string_view text) const {
 
 void RequestQueue::removeRowLocked(int row) {
     if (!validRow(row)) return;
+    bytes_ -= rowBytes(rows_[static_cast<size_t>(row)]);
     QueueChange change{QueueChange::Kind::RowRemoved, row, -1,
                        std::move(rows_[static_cast<size_t>(row)])};
     rows_.erase(rows_.begin() + row);

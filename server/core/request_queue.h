@@ -7,13 +7,18 @@
 //
 // Thread-safe: one lock guards the whole table and every operation holds it
 // for its whole span, so each operation is atomic (appendRow included: no
-// reader ever sees a half-filled row). Listeners are called with that lock
+// reader ever sees a half-filled row). The queue has two caps, on rows and
+// on the bytes of all cells together: appendRow checks and appends under the
+// one lock, so concurrent requests can never pass a cap together. A row is
+// always taken into an empty queue, so no single cell is refused for its
+// length. Listeners are called with that lock
 // held, on the thread that made the change, in the order of the changes; a
 // listener must not call back into the queue (post the change to your own
 // thread instead).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -46,10 +51,21 @@ struct QueueChange {
 class RequestQueue {
   public:
     using Listener = std::function<void(const QueueChange&)>;
+    struct Limits {
+        size_t maxRows = 10'000;
+        size_t maxBytes = size_t{64} << 20;  // the text of every cell of every row
+    };
+    enum class Append { Done, TooManyRows, TooManyBytes };
 
+    void setLimits(Limits limits);
+    Limits limits() const;
     int rowCount() const;
-    // Appends a row: #, requester, title, "等待播放", address.
-    void appendRow(std::string_view requester, std::string_view title, std::string_view address);
+    // The bytes of every cell of every row.
+    size_t byteCount() const;
+    // Appends a row: #, requester, title, "等待播放", address. A row past
+    // either cap is not appended (and nothing queued changes); the result
+    // says which cap, for the caller to report outside the lock.
+    Append appendRow(std::string_view requester, std::string_view title, std::string_view address);
     // Index of the first row whose cell in `column` equals `text` byte for byte, or -1.
     int findFirst(int column, std::string_view text) const;
     // The cell's text; empty for a row or column that does not exist.
@@ -74,8 +90,10 @@ class RequestQueue {
     void removeRowLocked(int row);
     void notify(const QueueChange& change) const;
 
-    mutable std::mutex mutex_;   // guards rows_ and listeners_
+    mutable std::mutex mutex_;   // guards rows_, bytes_, limits_ and listeners_
     std::deque<QueueRow> rows_;  // removals are mostly at the head
+    size_t bytes_ = 0;           // the sum of rowBytes() over rows_
+    Limits limits_;
     std::vector<Listener> listeners_;
 };
 

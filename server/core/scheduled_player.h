@@ -17,6 +17,7 @@ enum class PlayState : int {
     Paused = 2,
     Playing = 3,
     Buffering = 6,
+    Waiting = 7,        // the audio output failed; the song waits for it to be tried again
     Transitioning = 9,  // an address was given; it neither plays nor failed yet
 };
 

@@ -59,6 +59,7 @@ bool MediaPlayerControl::create(const Settings& settings) {
         {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto]"},
         {"network-timeout", std::to_string(settings.networkTimeoutSeconds)},
         {"ao", settings.audioOutput == "auto" ? std::string() : settings.audioOutput},
+        {"audio-device", settings.audioDevice},
     };
     for (const auto& [name, value] : options) {
         if (value.empty()) continue;
@@ -82,6 +83,9 @@ bool MediaPlayerControl::create(const Settings& settings) {
         return false;
     }
     errorText_.clear();
+    stallTimeout_ = settings.stallTimeout;
+    clock_ = settings.clock;
+    outputFailing_ = false;
     mpv_ = std::move(h);
     return true;
 }
@@ -112,10 +116,18 @@ void MediaPlayerControl::processEvents() {
                 if (end->playlist_entry_id != entry_ || phase_ == Phase::Idle) break;
                 switch (end->reason) {
                     case MPV_END_FILE_REASON_EOF:
+                        if (outputFailing_) {
+                            outputFailing_ = false;
+                            if (output_) output_(false, {});
+                        }
                         endCurrent(EndReason::Finished, {});
                         break;
                     case MPV_END_FILE_REASON_ERROR:
-                        endCurrent(EndReason::Failed, mpv_error_string(end->error));
+                        if (end->error == MPV_ERROR_AO_INIT_FAILED) {
+                            outputFailed(mpv_error_string(end->error));
+                        } else {
+                            endCurrent(EndReason::Failed, mpv_error_string(end->error));
+                        }
                         break;
                     case MPV_END_FILE_REASON_REDIRECT: {
                         // A playlist: its entries could point anywhere, so none is played.
@@ -143,6 +155,56 @@ void MediaPlayerControl::endCurrent(EndReason reason, const std::string& detail)
     if (ended_) ended_(url_, reason, detail);
 }
 
+void MediaPlayerControl::outputFailed(const std::string& detail) {
+    phase_ = Phase::OutputFailed;
+    outputFailedAt_ = now();
+    if (outputFailing_) return;
+    outputFailing_ = true;
+    if (output_) output_(true, detail);
+}
+
+std::chrono::steady_clock::time_point MediaPlayerControl::now() const {
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+}
+
+void MediaPlayerControl::checkProgress() {
+    if (!mpv_) return;
+    auto at = now();
+    switch (phase_) {
+        case Phase::Idle:
+            return;
+        case Phase::OutputFailed:
+            if (at - outputFailedAt_ >= kOutputRetry) {
+                if (Status opened = load(); !opened) endCurrent(EndReason::Failed, opened.error());
+            }
+            return;
+        case Phase::Loading:
+        case Phase::Loaded:
+            break;
+    }
+    // Time paused by the operator is no stall.
+    if (getFlag("pause")) {
+        progressAt_ = at;
+        return;
+    }
+    std::optional<double> position = getDouble("time-pos");
+    if (position && position != lastPosition_) {
+        lastPosition_ = position;
+        progressAt_ = at;
+        if (outputFailing_) {
+            outputFailing_ = false;
+            if (output_) output_(false, {});
+        }
+        return;
+    }
+    if (at - progressAt_ >= stallTimeout_) {
+        const char* stopCommand[] = {"stop", nullptr};
+        mpv_command(mpv_.get(), stopCommand);
+        endCurrent(EndReason::Failed,
+                   "no progress for " + std::to_string(stallTimeout_.count()) + " s");
+    }
+}
+
 std::string MediaPlayerControl::url(std::optional<std::string_view> value) {
     if (!mpv_) return {};
     if (value) {
@@ -155,25 +217,30 @@ std::string MediaPlayerControl::url(std::optional<std::string_view> value) {
             endCurrent(EndReason::Refused, "only http and https addresses are played");
             return url_;
         }
-        std::string utf8 = text::gbkToUtf8(url_);
-        const char* command[] = {"loadfile", utf8.c_str(), "replace", nullptr};
-        mpv_node result;
-        int status = mpv_command_ret(mpv_.get(), command, &result);
-        if (status < 0) {
-            endCurrent(EndReason::Failed, mpv_error_string(status));
-            return url_;
-        }
-        if (result.format == MPV_FORMAT_NODE_MAP) {
-            for (int i = 0; i < result.u.list->num; ++i) {
-                if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id") {
-                    entry_ = result.u.list->values[i].u.int64;
-                }
-            }
-        }
-        mpv_free_node_contents(&result);
-        phase_ = Phase::Loading;
+        if (Status opened = load(); !opened) endCurrent(EndReason::Failed, opened.error());
     }
     return url_;
+}
+
+Status MediaPlayerControl::load() {
+    std::string utf8 = text::gbkToUtf8(url_);
+    const char* command[] = {"loadfile", utf8.c_str(), "replace", nullptr};
+    mpv_node result;
+    int status = mpv_command_ret(mpv_.get(), command, &result);
+    if (status < 0) return Error{mpv_error_string(status)};
+    entry_ = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id") {
+                entry_ = result.u.list->values[i].u.int64;
+            }
+        }
+    }
+    mpv_free_node_contents(&result);
+    phase_ = Phase::Loading;
+    lastPosition_.reset();
+    progressAt_ = now();
+    return {};
 }
 
 PlayState MediaPlayerControl::playState() {
@@ -187,6 +254,8 @@ PlayState MediaPlayerControl::playState() {
             if (getFlag("pause")) return PlayState::Paused;
             if (getFlag("paused-for-cache")) return PlayState::Buffering;
             return PlayState::Playing;
+        case Phase::OutputFailed:
+            return PlayState::Waiting;
     }
     return PlayState::Undefined;
 }

@@ -13,18 +13,31 @@
 // create(), or when it failed, every read gives an empty text, 0 or false
 // and every write does nothing.
 //
+// Two faults that would otherwise stop the jukebox are watched for by
+// checkProgress(), which the owner calls about once a second:
+// - A song that makes no playback progress for the stall time-out while it
+//   is meant to play (loading or playing, not paused by the operator) ends as
+//   Failed, like a dead address: a source that sends a byte now and then
+//   never trips mpv's network time-out.
+// - A failing audio output is the player's fault, not the song's: the song
+//   does not end (playState() reads Waiting, so the scheduler keeps its row),
+//   the output callback says so once per failure spell, and the song is
+//   opened again every kOutputRetry until the output works.
+//
 // Lives on one thread, the owner's (the server's main thread): every call,
 // processEvents() included, happens there. mpv calls the wakeup callback on
 // its own threads; the owner must then arrange for processEvents() to run on
 // its thread, never call into the player from the callback.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/base/result.h"
 #include "server/core/scheduled_player.h"
 
 struct mpv_handle;
@@ -37,9 +50,17 @@ class MediaPlayerControl : public ScheduledPlayer {
         // mpv audio output: "auto" lets mpv choose; else "pulse", "alsa",
         // "pipewire" or "null".
         std::string audioOutput = "auto";
+        // mpv's audio device within that output ("alsa/default", ...); empty
+        // for the output's own choice.
+        std::string audioDevice{};
         // How long a stalled network stream may keep a song from ending.
         int networkTimeoutSeconds = 15;
+        // How long a song may make no progress while it should play.
+        std::chrono::seconds stallTimeout{20};
+        // The clock checkProgress() reads; tests give their own.
+        std::function<std::chrono::steady_clock::time_point()> clock{};
     };
+    static constexpr std::chrono::seconds kOutputRetry{10};
     // Why a song stopped playing.
     enum class EndReason { Finished, Stopped, Failed, Refused };
     using WakeupCallback = std::function<void()>;
@@ -47,6 +68,9 @@ class MediaPlayerControl : public ScheduledPlayer {
     // and Refused, what went wrong.
     using EndedCallback =
         std::function<void(const std::string& url, EndReason, const std::string&)>;
+    // Called on the owner's thread when the audio output starts failing
+    // (`failing`, with what went wrong) and when a song plays again after that.
+    using OutputCallback = std::function<void(bool failing, const std::string& detail)>;
 
     MediaPlayerControl();
     ~MediaPlayerControl() override;
@@ -56,6 +80,7 @@ class MediaPlayerControl : public ScheduledPlayer {
     // Set both before create().
     void setWakeupCallback(WakeupCallback callback) { wakeup_ = std::move(callback); }
     void setEndedCallback(EndedCallback callback) { ended_ = std::move(callback); }
+    void setOutputCallback(OutputCallback callback) { output_ = std::move(callback); }
 
     // Creates and initializes the mpv handle. False (errorText() says why)
     // leaves the player empty: the server then runs without sound.
@@ -64,6 +89,9 @@ class MediaPlayerControl : public ScheduledPlayer {
     void close();
     // Handles mpv's pending events; the owner calls it after each wakeup.
     void processEvents();
+    // Ends a stalled song and retries a failed audio output (see above); the
+    // owner calls it about once a second.
+    void checkProgress();
 
     std::string url(std::optional<std::string_view> value = std::nullopt) override;
     PlayState playState() override;
@@ -92,12 +120,17 @@ class MediaPlayerControl : public ScheduledPlayer {
     const std::string& errorText() const { return errorText_; }
 
   private:
-    enum class Phase { Idle, Loading, Loaded };
+    // OutputFailed: the song is held while the audio output fails.
+    enum class Phase { Idle, Loading, Loaded, OutputFailed };
 
     bool getFlag(const char* property);
     std::optional<double> getDouble(const char* property);
     std::string getText(const char* property);
     void endCurrent(EndReason reason, const std::string& detail);
+    // Opens url_ in mpv and enters Loading; an error when mpv refused it.
+    Status load();
+    void outputFailed(const std::string& detail);
+    std::chrono::steady_clock::time_point now() const;
 
     struct HandleDeleter {
         void operator()(mpv_handle* h) const;
@@ -105,7 +138,10 @@ class MediaPlayerControl : public ScheduledPlayer {
     std::unique_ptr<mpv_handle, HandleDeleter> mpv_;
     WakeupCallback wakeup_;
     EndedCallback ended_;
+    OutputCallback output_;
     std::string errorText_;
+    std::chrono::seconds stallTimeout_{20};
+    std::function<std::chrono::steady_clock::time_point()> clock_;
 
     // The song the player holds: its address (GBK), mpv's playlist entry
     // for it, and where it stands.
@@ -113,6 +149,14 @@ class MediaPlayerControl : public ScheduledPlayer {
     int64_t entry_ = -1;
     int64_t startedEntry_ = -1;
     Phase phase_ = Phase::Idle;
+
+    // Progress of the song: the last position seen and when it last moved
+    // (or the song was opened, or was seen paused by the operator).
+    std::optional<double> lastPosition_;
+    std::chrono::steady_clock::time_point progressAt_;
+    // The output's failure spell: whether one is on, and the last failure.
+    bool outputFailing_ = false;
+    std::chrono::steady_clock::time_point outputFailedAt_;
 };
 
 }  // namespace vellora::server

@@ -72,6 +72,20 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 
+TEST(HeadlessServer, ARequestPastTheQueueCapIsDroppedWithAWarning) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--max-queue", "1"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    messaging::ERPCClient client;
+    ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
+    ASSERT_TRUE(client.send(request("one", "http://x/1")));
+    ASSERT_TRUE(client.send(request("two", "http://x/2")));
+    EXPECT_EQ(server.waitForLine("queued\t", 10s), "queued\t1\t1\tone\thttp://x/1");
+    EXPECT_EQ(server.waitForLine("warning\t", 10s),
+              "warning\trequest of client 1 dropped: the queue is full (1 rows, --max-queue)");
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+}
+
 // Reads a watcher's lines until `last`; fails on a time-out.
 std::vector<std::string> linesUntil(ChildProcess& watcher, const std::string& last) {
     std::vector<std::string> lines;
@@ -197,6 +211,35 @@ TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
     messaging::ERPCClient client;
     ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
     EXPECT_EQ(server.stop(SIGINT, 10s), 0);
+}
+
+// Its log on a pipe that nobody reads: the pipe and the log's own queue
+// fill up, yet requests are still taken, songs still start and are
+// announced, and a quit signal still ends it.
+TEST(HeadlessServer, ALogNobodyReadsFreezesNothing) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    std::string address = "127.0.0.1:" + std::to_string(portOf(*listening));
+    // From here on nobody reads the log. Each request logs a line of ~230
+    // bytes: 6,000 are far more than a pipe (64 KiB) and the log's queue
+    // (4,096 lines) hold. The addresses are refused at once, so each tick
+    // starts and announces the next row.
+    messaging::ERPCClient flood;
+    ASSERT_TRUE(flood.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
+    for (int i = 0; i < 6000; ++i) {
+        if (!flood.send(request(std::string(200, 'x'), "not-a-web-address/" + std::to_string(i)))) {
+            break;
+        }
+    }
+    ChildProcess watcher(cliBinary,
+                         {"watch", "--server", address, "--count", "1", "--timeout", "20"}, true);
+    ASSERT_TRUE(watcher.waitForLine("watching ", 10s));
+    auto heard = watcher.readLine(20s);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->rfind("当前播放\t" + std::string(200, 'x'), 0), 0u) << *heard;
+    // A bound only against a hang: the server quits within 2 s by design.
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 
 TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {

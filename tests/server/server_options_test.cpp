@@ -11,13 +11,18 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_FALSE(parsed.options.headless);
     EXPECT_EQ(parsed.options.port, 8081);
     EXPECT_EQ(parsed.options.maxConnections, 1024u);
-
+    EXPECT_EQ(parsed.options.maxConnectionsPerAddress, 32u);
+    EXPECT_EQ(parsed.options.maxQueueRows, 10'000u);
+    EXPECT_EQ(parsed.options.maxQueueBytes, 64u << 20);
+    EXPECT_EQ(parsed.options.stallTimeoutSeconds, 20);
     EXPECT_EQ(parsed.options.libraryPort, 8082);
     EXPECT_EQ(parsed.options.audioOutput, "auto");
     EXPECT_TRUE(parsed.options.libraryFolder.empty());
 
     parsed = parseServerOptions({"--headless", "--port", "9000", "--max-connections", "20000",
-                                 "--audio", "null", "--library", "/music", "--library-port", "0"});
+                                 "--audio", "null", "--library", "/music", "--library-port", "0",
+                                 "--max-connections-per-address", "0", "--max-queue", "5",
+                                 "--max-queue-bytes", "1000", "--stall-timeout", "2"});
     EXPECT_FALSE(parsed.message);
     EXPECT_TRUE(parsed.options.headless);
     EXPECT_EQ(parsed.options.port, 9000);
@@ -25,6 +30,10 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_EQ(parsed.options.audioOutput, "null");
     EXPECT_EQ(parsed.options.libraryFolder, "/music");
     EXPECT_EQ(parsed.options.libraryPort, 0);
+    EXPECT_EQ(parsed.options.maxConnectionsPerAddress, 0u);
+    EXPECT_EQ(parsed.options.maxQueueRows, 5u);
+    EXPECT_EQ(parsed.options.maxQueueBytes, 1000u);
+    EXPECT_EQ(parsed.options.stallTimeoutSeconds, 2);
 }
 
 TEST(ServerOptions, BadArgumentsAreClearErrors) {
@@ -43,6 +52,11 @@ TEST(ServerOptions, BadArgumentsAreClearErrors) {
         {{"--library", ""}, "--library needs"},
         {{"--library-port", "65536"}, "--library-port needs"},
         {{"--library-port", "x"}, "--library-port needs"},
+        {{"--max-connections-per-address", "-1"}, "--max-connections-per-address needs"},
+        {{"--max-queue", "0"}, "--max-queue needs"},
+        {{"--max-queue-bytes"}, "--max-queue-bytes needs"},
+        {{"--max-queue-bytes", "64MiB"}, "--max-queue-bytes needs"},
+        {{"--stall-timeout", "0"}, "--stall-timeout needs"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"extra"}, "unknown argument 'extra'"},
     };

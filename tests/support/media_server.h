@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,9 +24,13 @@ class MediaServer {
 
     // "http://127.0.0.1:PORT" + path.
     std::string url(const std::string& path) const;
+    // How many requests for `path` have been answered.
+    int requests(const std::string& path) const;
 
   private:
     std::map<std::string, std::string> files_;
+    mutable std::mutex mutex_;  // guards requests_
+    std::map<std::string, int> requests_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::thread thread_;

@@ -80,5 +80,22 @@ TEST_F(RequestIntakeTest, ConnectionEventsAndDuplicates) {
     EXPECT_EQ(queue.cell(1, kColumnNumber), "2");
 }
 
+TEST_F(RequestIntakeTest, ARequestPastACapIsDroppedAndReported) {
+    std::vector<std::pair<messaging::ClientId, RequestQueue::Append>> refused;
+    intake.setRefusalListener([&](messaging::ClientId client, RequestQueue::Append why) {
+        // Reported outside the queue's lock: the queue can be read here.
+        EXPECT_EQ(queue.rowCount(), 2);
+        refused.emplace_back(client, why);
+    });
+    queue.setLimits({.maxRows = 2, .maxBytes = 1000});
+    request(1, {req, "one", "http://a/1"});
+    request(2, {req, "two", "http://a/2"});
+    request(3, {req, "three", "http://a/3"});
+    EXPECT_EQ(queue.rowCount(), 2);
+    EXPECT_EQ(queue.cell(1, kColumnTitle), "two");
+    EXPECT_EQ(refused, (std::vector<std::pair<messaging::ClientId, RequestQueue::Append>>{
+                           {3, RequestQueue::Append::TooManyRows}}));
+}
+
 }  // namespace
 }  // namespace vellora::server

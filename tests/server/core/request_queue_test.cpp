@@ -103,5 +103,85 @@ TEST(RequestQueue, RowsAreWholeWhileAnotherThreadAppends) {
     EXPECT_EQ(q.rowCount(), 2000);
 }
 
+// Row bytes in these cases: "#" (1 byte), requester "r", the title, the
+// state (8 bytes of GBK) and address "u": 11 plus the title.
+TEST(RequestQueue, CapsOnRowsAndBytesDropTheRequestAndTouchNothing) {
+    using Append = RequestQueue::Append;
+    struct Case {
+        const char* what;
+        RequestQueue::Limits limits;
+        std::vector<size_t> titleSizes;
+        std::vector<Append> outcomes;
+    } cases[] = {
+        {"rows",
+         {.maxRows = 2, .maxBytes = 1000},
+         {1, 1, 1},
+         {Append::Done, Append::Done, Append::TooManyRows}},
+        {"bytes; a smaller row still fits",
+         {.maxRows = 100, .maxBytes = 100},
+         {40, 40, 30},
+         {Append::Done, Append::TooManyBytes, Append::Done}},
+        {"exactly at the byte cap",
+         {.maxRows = 100, .maxBytes = 50},
+         {14, 14, 1},
+         {Append::Done, Append::Done, Append::TooManyBytes}},
+        {"an empty queue takes a row of any size",
+         {.maxRows = 100, .maxBytes = 10},
+         {1000, 1},
+         {Append::Done, Append::TooManyBytes}},
+    };
+    for (const Case& c : cases) {
+        RequestQueue q;
+        q.setLimits(c.limits);
+        std::vector<std::string> kept;
+        for (size_t i = 0; i < c.titleSizes.size(); ++i) {
+            std::string title(c.titleSizes[i], static_cast<char>('a' + i));
+            EXPECT_EQ(q.appendRow("r", title, "u"), c.outcomes[i]) << c.what << ", row " << i;
+            if (c.outcomes[i] == Append::Done) kept.push_back(title);
+        }
+        std::vector<std::string> titles;
+        size_t bytes = 0;
+        for (const QueueRow& row : q.snapshot()) {
+            titles.push_back(row[kColumnTitle]);
+            for (const std::string& cell : row) bytes += cell.size();
+        }
+        EXPECT_EQ(titles, kept) << c.what;
+        EXPECT_EQ(q.byteCount(), bytes) << c.what;
+    }
+}
+
+TEST(RequestQueue, RemovalsAndChangedCellsGiveTheirBytesBack) {
+    RequestQueue q;
+    q.setLimits({.maxRows = 100, .maxBytes = 100});
+    ASSERT_EQ(q.appendRow("r", std::string(40, 'a'), "u"), RequestQueue::Append::Done);
+    ASSERT_EQ(q.appendRow("r", std::string(38, 'b'), "u"), RequestQueue::Append::Done);
+    EXPECT_EQ(q.appendRow("r", "c", "u"), RequestQueue::Append::TooManyBytes);
+    q.setCell(1, kColumnTitle, "b");
+    EXPECT_EQ(q.byteCount(), 51u + 12u);
+    EXPECT_EQ(q.appendRow("r", "c", "u"), RequestQueue::Append::Done);
+    q.removeRow(0);
+    EXPECT_EQ(q.byteCount(), 12u + 12u);
+    q.removeAll();
+    EXPECT_EQ(q.byteCount(), 0u);
+    EXPECT_EQ(q.appendRow("r", std::string(80, 'd'), "u"), RequestQueue::Append::Done);
+}
+
+TEST(RequestQueue, ConcurrentAppendsNeverPassTheRowCap) {
+    RequestQueue q;
+    q.setLimits({.maxRows = 1000, .maxBytes = size_t{1} << 30});
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 400; ++i) {
+                if (q.appendRow("r", "t", "u") == RequestQueue::Append::Done) ++done;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(q.rowCount(), 1000);
+    EXPECT_EQ(done, 1000);
+}
+
 }  // namespace
 }  // namespace vellora::server

@@ -3,7 +3,13 @@
 #include "server/player/media_player_control.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "tests/server/player/player_test_support.h"
@@ -121,6 +127,146 @@ TEST_F(MediaPlayerControlTest, VolumeMuteAndPause) {
     EXPECT_EQ(player.playState(), PlayState::Stopped);
 }
 
+// An HTTP server on 127.0.0.1 that answers every request with the head of
+// a long WAV file and then drips one byte every 200 ms: never silent long
+// enough for a network time-out, never enough to play.
+class DripServer {
+  public:
+    DripServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(listener_, 8) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("DripServer cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DripServer() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/drip.wav"; }
+
+  private:
+    void serve() {
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: 100000000\r\n\r\n";
+        const std::string wav = testing::makeWav(1.0);
+        std::vector<std::pair<int, size_t>> clients;  // socket, bytes of `wav` sent
+        while (!stop_) {
+            pollfd ready{listener_, POLLIN, 0};
+            if (poll(&ready, 1, 200) > 0) {
+                int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client >= 0 && send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0) {
+                    clients.emplace_back(client, 0);
+                }
+            }
+            for (auto& [client, sent] : clients) {
+                if (sent < wav.size() && send(client, &wav[sent], 1, MSG_NOSIGNAL) == 1) ++sent;
+            }
+        }
+        for (auto& [client, sent] : clients) close(client);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The player's watch over songs that make no progress and over a failing
+// output, on a clock the test moves.
+class MediaPlayerWatchTest : public MediaPlayerControlTest {
+  protected:
+    void recreate(MediaPlayerControl::Settings settings) {
+        settings.stallTimeout = 20s;
+        settings.clock = [this] { return now; };
+        player.setOutputCallback([this](bool failing, const std::string& detail) {
+            outputReports.emplace_back(failing, detail);
+        });
+        ASSERT_TRUE(player.create(settings)) << player.errorText();
+    }
+
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::vector<std::pair<bool, std::string>> outputReports;
+};
+
+TEST_F(MediaPlayerWatchTest, ASourceThatDripsEndsAsFailedAfterTheStallTimeOut) {
+    recreate({.audioOutput = "null"});
+    DripServer drip;
+    player.url(drip.url());
+    // Bytes keep coming, so mpv itself never gives up.
+    pump.pumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(player.playState(), PlayState::Transitioning);
+    now += 19s;
+    player.checkProgress();
+    EXPECT_EQ(player.playState(), PlayState::Transitioning);
+    now += 1s;
+    player.checkProgress();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    ASSERT_EQ(ended, (std::vector<std::pair<std::string, Reason>>{{drip.url(), Reason::Failed}}));
+    // The stopped load's own end comes later and is old news.
+    pump.pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(ended.size(), 1u);
+}
+
+TEST_F(MediaPlayerWatchTest, TimePausedByTheOperatorIsNoStall) {
+    recreate({.audioOutput = "null"});
+    player.url(media.url("/song.wav"));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Playing; }, 5s));
+    player.pause();
+    for (int i = 0; i < 6; ++i) {
+        now += 10s;
+        player.checkProgress();
+    }
+    EXPECT_EQ(player.playState(), PlayState::Paused);
+    player.play();
+    now += 1s;
+    player.checkProgress();
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Stopped; }, 5s,
+                               [&] { player.checkProgress(); }));
+    EXPECT_EQ(
+        ended,
+        (std::vector<std::pair<std::string, Reason>>{{media.url("/song.wav"), Reason::Finished}}));
+}
+
+TEST_F(MediaPlayerWatchTest, AFailingOutputHoldsTheSongAndRetriesIt) {
+    // No machine has this device, with or without a sound card.
+    recreate({.audioOutput = "alsa", .audioDevice = "alsa/vellora-no-such-device"});
+    std::string url = media.url("/song.wav");
+    player.url(url);
+    ASSERT_TRUE(pump.pumpUntil([&] { return !outputReports.empty(); }, 5s));
+    EXPECT_TRUE(outputReports[0].first);
+    EXPECT_EQ(outputReports[0].second, "audio output initialization failed");
+    EXPECT_EQ(player.playState(), PlayState::Waiting);
+    EXPECT_TRUE(ended.empty());
+
+    // Held, not opened again, until the retry time is up.
+    int opened = media.requests("/song.wav");
+    now += MediaPlayerControl::kOutputRetry - 1s;
+    player.checkProgress();
+    pump.pumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(media.requests("/song.wav"), opened);
+    EXPECT_EQ(player.playState(), PlayState::Waiting);
+
+    now += 1s;
+    player.checkProgress();
+    ASSERT_TRUE(pump.pumpUntil([&] { return media.requests("/song.wav") > opened; }, 5s));
+    ASSERT_TRUE(pump.pumpUntil([&] { return player.playState() == PlayState::Waiting; }, 5s));
+    EXPECT_EQ(outputReports.size(), 1u);  // once per failure spell
+    EXPECT_TRUE(ended.empty());
+
+    player.stop();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    EXPECT_EQ(ended, (std::vector<std::pair<std::string, Reason>>{{url, Reason::Stopped}}));
+}
+
 TEST(MediaPlayerControlWithoutCreate, ReadsAreEmpty) {
     MediaPlayerControl player;
     EXPECT_EQ(player.url("http://127.0.0.1/x.wav"), "");
@@ -133,6 +279,7 @@ TEST(MediaPlayerControlWithoutCreate, ReadsAreEmpty) {
     player.play();
     player.stop();
     player.processEvents();
+    player.checkProgress();
 }
 
 }  // namespace
