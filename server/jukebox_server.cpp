@@ -7,31 +7,35 @@ bool JukeboxServer::start(const ServerOptions& options) {
     player_.create({.audioOutput = options.audioOutput,
                     .stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds)});
     queue_.setLimits({.maxRows = options.maxQueueRows, .maxBytes = options.maxQueueBytes});
-    transport_.setThreadLimits(kInitialThreads, kLargestThreads);
     transport_.setMaxConnections(options.maxConnections);
+    transport_.setMaxConnectionsPerAddress(options.maxConnectionsPerAddress);
+    io_.start();
     bool listening = transport_.start(options.port, [this](const messaging::TransportEvent& event) {
         intake_.onServerEvent(event);
     });
     if (!listening) {
         errorText_ = transport_.errorText();
+        io_.stop();
         return false;
     }
-    io_.start();
     // Listeners' machines search the library, so it answers on every interface.
     if (!options.libraryFolder.empty() &&
         !library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
         errorText_ = "music library: " + library_.errorText();
         transport_.stop();
+        io_.stop();
         return false;
     }
     return true;
 }
 
+// The transport and the library wait for their handlers on the I/O threads,
+// so those stop last.
 void JukeboxServer::stop() {
     library_.stop();
+    transport_.stop();
     io_.stop();
     player_.close();
-    transport_.stop();
 }
 
 }  // namespace vellora::server

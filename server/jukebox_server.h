@@ -29,7 +29,8 @@ namespace vellora::server {
 class JukeboxServer {
   public:
     explicit JukeboxServer(NowPlayingDisplay& display)
-        : intake_(queue_),
+        : transport_(io_.context()),
+          intake_(queue_),
           channel_(transport_),
           scheduler_(queue_, player_, channel_, display),
           library_(io_.context()) {}
@@ -52,19 +53,19 @@ class JukeboxServer {
     const std::string& playerError() const { return player_.errorText(); }
 
   private:
-    // The transport's thread pool as asked of it; it runs no more threads
-    // than the machine has processors (see ERPCServer::setThreadLimits).
-    static constexpr int kInitialThreads = 10;
-    static constexpr int kLargestThreads = 50;
+    // The program's I/O threads, one per processor up to this many: the
+    // transport and the library's HTTP side share them, and no connection
+    // costs a thread.
+    static constexpr int kIoThreads = 4;
 
+    // First made and last gone: the transport and the library run on it.
+    net::IoThreads io_{kIoThreads};
     RequestQueue queue_;
     messaging::ERPCServer transport_;
     RequestIntake intake_;
     MediaPlayerControl player_;
     TransportStatusChannel channel_;
     PlaybackScheduler scheduler_;
-    // The program's I/O threads; the library's HTTP side runs on them.
-    net::IoThreads io_{2};
     library::LibraryService library_;
     std::string errorText_;
 };

@@ -81,6 +81,9 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
             log.warning("request of client " + std::to_string(client) +
                         " dropped: the queue is full (" + cap + ")");
         });
+    server.transport().setNoticeHandler([&log](const std::string& line) { log.warning(line); });
+    server.library().setNoticeListener(
+        [&log](const std::string& line) { log.warning("music library: " + line); });
     server.player().setEndedCallback(
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });

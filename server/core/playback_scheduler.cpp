@@ -27,12 +27,12 @@ void PlaybackScheduler::broadcastStatus(std::string_view text, std::string_view 
     const text::SystemTexts& texts = text::systemTexts();
     bool nowPlaying = kind == texts.nowPlaying;
     if (!nowPlaying && kind != texts.playPosition) return;
-    for (messaging::ClientId client : clients_.clients()) {
-        packet_.clear();
-        packet_.append(kind);
-        packet_.append(nowPlaying ? std::string(text) : player_.currentPositionString());
-        clients_.send(client, packet_.pack());
-    }
+    // The message is the same for every client: packed once, with the
+    // position read once.
+    packet_.clear();
+    packet_.append(kind);
+    packet_.append(nowPlaying ? std::string(text) : player_.currentPositionString());
+    clients_.broadcast(packet_.pack());
 }
 
 }  // namespace vellora::server

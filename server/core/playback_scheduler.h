@@ -30,8 +30,8 @@ class PlaybackScheduler {
 
     void tick();
     // Sends one two-field message of `kind` ("当前播放" with `text` as the
-    // song's name, or "播放位置" with the position read for each client) to
-    // every connected client.
+    // song's name, or "播放位置" with the player's position) to every
+    // connected client.
     void broadcastStatus(std::string_view text, std::string_view kind);
 
   private:

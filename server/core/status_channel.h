@@ -1,9 +1,9 @@
 // StatusChannel: how the playback scheduler reaches the connected clients.
 // TransportStatusChannel sends through the server's ERPCServer; tests record.
+// Called on the main thread.
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "common/messaging/erpc_server.h"
 
@@ -12,18 +12,21 @@ namespace vellora::server {
 class StatusChannel {
   public:
     virtual ~StatusChannel() = default;
-    // Every connected client, in the order they connected.
-    virtual std::vector<messaging::ClientId> clients() const = 0;
-    // Fire and forget: a client that has gone meanwhile simply misses it.
-    virtual void send(messaging::ClientId client, std::string_view bytes) = 0;
+    // Sends one message to every connected client, in the order they
+    // connected. Fire and forget: a client that has gone meanwhile simply
+    // misses it.
+    virtual void broadcast(std::string_view bytes) = 0;
 };
 
 class TransportStatusChannel : public StatusChannel {
   public:
     explicit TransportStatusChannel(messaging::ERPCServer& transport) : transport_(transport) {}
-    std::vector<messaging::ClientId> clients() const override { return transport_.clients(); }
-    void send(messaging::ClientId client, std::string_view bytes) override {
-        transport_.send(client, bytes);
+    // One frame, made once, whose bytes every connection shares: a crowd of
+    // clients that do not read holds one copy of a long title, not one each.
+    void broadcast(std::string_view bytes) override {
+        messaging::SharedFrame frame = messaging::makeSharedFrame(bytes);
+        if (!frame) return;
+        for (messaging::ClientId client : transport_.clients()) transport_.sendFrame(client, frame);
     }
 
   private:

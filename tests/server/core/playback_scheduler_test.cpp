@@ -34,13 +34,12 @@ struct ScriptedPlayer : ScheduledPlayer {
 };
 
 struct RecordingChannel : StatusChannel {
-    std::vector<messaging::ClientId> clients() const override { return connected; }
-    void send(messaging::ClientId client, std::string_view bytes) override {
+    void broadcast(std::string_view bytes) override {
         messaging::MessagePacket p;
         p.unpack(bytes);
         std::vector<std::string> fields;
         for (int i = 1; i <= p.count(); ++i) fields.push_back(p.field(i));
-        sent.push_back({client, fields});
+        for (messaging::ClientId client : connected) sent.push_back({client, fields});
     }
     struct Message {
         messaging::ClientId client;
@@ -156,7 +155,7 @@ TEST_F(PlaybackSchedulerTest, RowWithoutAStateYetIsNotStarted) {
     EXPECT_TRUE(player.written.empty());
 }
 
-TEST_F(PlaybackSchedulerTest, EachClientsPositionIsReadWhileItsMessageIsBuilt) {
+TEST_F(PlaybackSchedulerTest, OneMessageWithOnePositionReadServesEveryClient) {
     queue.appendRow("5", "A", "http://a/");
     scheduler.tick();
     player.state = PlayState::Playing;
@@ -164,8 +163,11 @@ TEST_F(PlaybackSchedulerTest, EachClientsPositionIsReadWhileItsMessageIsBuilt) {
     player.positionReads = 0;
     channel.sent.clear();
     scheduler.tick();
-    EXPECT_EQ(player.positionReads, 1 + 3);  // the tick's own read, then one per client
-    for (const auto& m : channel.sent) EXPECT_EQ(m.fields.size(), 2u);
+    EXPECT_EQ(player.positionReads, 1 + 1);  // the tick's own read, then one for the message
+    ASSERT_EQ(channel.sent.size(), channel.connected.size());
+    for (const auto& m : channel.sent) {
+        EXPECT_EQ(m.fields, (std::vector<std::string>{texts().playPosition, "00:10"}));
+    }
 }
 
 TEST_F(PlaybackSchedulerTest, NoClientsMeansNothingSent) {
