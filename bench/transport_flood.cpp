@@ -1,7 +1,7 @@
 // Load driver for the transport against an unfriendly network: a headless
 // vellora-server is started, then one scenario is played against it.
 //
-// usage: transport_flood PATH-TO-vellora-server SCENARIO [COUNT]
+// usage: transport_flood PATH-TO-vellora-server SCENARIO [COUNT [SERVER-ARGUMENT ...]]
 //   crowd          COUNT idle sockets (default 1100) from one address, then a
 //                  listener from another address requests a song: is it heard?
 //   silent-readers COUNT requests (default 300) with 1 MB titles played through
@@ -9,10 +9,13 @@
 //   half-frames    COUNT connections (default 1000) each send most of a 1 MiB
 //                  frame and then nothing: the server's memory and how many of
 //                  them it still holds after 5 s and after 35 s
-// Traffic goes to 127.0.0.0/8 only; every wait is bounded.
+// Arguments after COUNT go to the server (silent-readers with more than 64
+// requests needs --max-queue-bytes above the default 64 MiB, for all of them
+// to be queued). Traffic goes to 127.0.0.0/8 only; every wait is bounded.
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,14 +39,19 @@ using vellora::testing::ChildProcess;
 namespace {
 
 struct Server {
-    explicit Server(const std::string& binary)
-        : process(binary, {"--headless", "--port", "0", "--audio", "null"}) {
+    Server(const std::string& binary, std::vector<std::string> extra)
+        : process(binary, arguments(std::move(extra))) {
         auto listening = process.waitForLine("listening\t", 10s);
         if (!listening) throw std::runtime_error("the server did not start");
         port = static_cast<uint16_t>(std::stoi(listening->substr(listening->find('\t') + 1)));
         std::this_thread::sleep_for(500ms);
     }
     ~Server() { process.stop(SIGTERM, 10s); }
+    static std::vector<std::string> arguments(std::vector<std::string> extra) {
+        std::vector<std::string> args{"--headless", "--port", "0", "--audio", "null"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
     long kib(const char* field) { return statusKiB(process.pid(), field); }
 
     ChildProcess process;
@@ -85,8 +93,8 @@ void closeAll(std::vector<int>& fds) {
     fds.clear();
 }
 
-void crowd(const std::string& binary, int count) {
-    Server server(binary);
+void crowd(const std::vector<std::string>& extra, const std::string& binary, int count) {
+    Server server(binary, extra);
     std::vector<int> idle;
     for (int i = 0; i < count; ++i) {
         int fd = connectFrom(htonl(INADDR_LOOPBACK), server.port);
@@ -105,8 +113,8 @@ void crowd(const std::string& binary, int count) {
     closeAll(idle);
 }
 
-void silentReaders(const std::string& binary, int requests) {
-    Server server(binary);
+void silentReaders(const std::vector<std::string>& extra, const std::string& binary, int requests) {
+    Server server(binary, extra);
     long baseline = server.kib("VmRSS:");
     std::vector<int> readers;
     for (uint32_t i = 0; i < 1000; ++i) {
@@ -148,8 +156,8 @@ void silentReaders(const std::string& binary, int requests) {
     closeAll(readers);
 }
 
-void halfFrames(const std::string& binary, int count) {
-    Server server(binary);
+void halfFrames(const std::vector<std::string>& extra, const std::string& binary, int count) {
+    Server server(binary, extra);
     long baseline = server.kib("VmRSS:");
     std::string most;
     vellora::messaging::appendFrame(most, std::string(vellora::messaging::kMaxFrameLength, 'h'));
@@ -193,12 +201,13 @@ int main(int argc, char** argv) {
 
     std::string binary = argv[1], scenario = argv[2];
     int count = argc > 3 ? std::stoi(argv[3]) : 0;
+    std::vector<std::string> extra(argv + std::min(argc, 4), argv + argc);
     if (scenario == "crowd") {
-        crowd(binary, count ? count : 1100);
+        crowd(extra, binary, count ? count : 1100);
     } else if (scenario == "silent-readers") {
-        silentReaders(binary, count ? count : 300);
+        silentReaders(extra, binary, count ? count : 300);
     } else if (scenario == "half-frames") {
-        halfFrames(binary, count ? count : 1000);
+        halfFrames(extra, binary, count ? count : 1000);
     } else {
         std::fprintf(stderr, "unknown scenario '%s'\n", scenario.c_str());
         return 2;
