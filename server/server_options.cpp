@@ -48,6 +48,19 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) return std::nullopt;
             return args[++i];
         };
+        // The option's value as a whole number from `lowest` to `highest`;
+        // nothing, with numberError saying what was wanted, otherwise.
+        std::optional<std::string> numberError;
+        auto number = [&](long long lowest, long long highest,
+                          const char* what) -> std::optional<long long> {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, lowest, highest) : std::nullopt;
+            if (!n) {
+                numberError = arg + " needs " + what + " from " + std::to_string(lowest) + " to " +
+                              std::to_string(highest);
+            }
+            return n;
+        };
         if (arg == "--help") {
             return {{}, kUsage, 0};
         } else if (arg == "--version") {
@@ -55,49 +68,36 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
         } else if (arg == "--headless") {
             o.headless = true;
         } else if (arg == "--port") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 0, 65535) : std::nullopt;
-            if (!n) return fail("--port needs a port number from 0 to 65535");
+            auto n = number(0, 65535, "a port number");
+            if (!n) return fail(*numberError);
             o.port = static_cast<int>(*n);
         } else if (arg == "--max-connections") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 1, 1'000'000) : std::nullopt;
-            if (!n) {
-                return fail("--max-connections needs a number from 1 to 1000000");
-            }
+            auto n = number(1, 1'000'000, "a number");
+            if (!n) return fail(*numberError);
             o.maxConnections = static_cast<size_t>(*n);
         } else if (arg == "--max-connections-per-address") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 0, 1'000'000) : std::nullopt;
-            if (!n) {
-                return fail("--max-connections-per-address needs a number from 0 to 1000000");
-            }
+            auto n = number(0, 1'000'000, "a number");
+            if (!n) return fail(*numberError);
             o.maxConnectionsPerAddress = static_cast<size_t>(*n);
         } else if (arg == "--max-queue") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 1, 100'000'000) : std::nullopt;
-            if (!n) return fail("--max-queue needs a number from 1 to 100000000");
+            auto n = number(1, 100'000'000, "a number");
+            if (!n) return fail(*numberError);
             o.maxQueueRows = static_cast<size_t>(*n);
         } else if (arg == "--max-queue-bytes") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 1, 1LL << 40) : std::nullopt;
-            if (!n) return fail("--max-queue-bytes needs a number from 1 to 1099511627776");
+            auto n = number(1, 1LL << 40, "a number");
+            if (!n) return fail(*numberError);
             o.maxQueueBytes = static_cast<size_t>(*n);
         } else if (arg == "--stall-timeout") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 1, 86'400) : std::nullopt;
-            if (!n) return fail("--stall-timeout needs a number of seconds from 1 to 86400");
+            auto n = number(1, 86'400, "a number of seconds");
+            if (!n) return fail(*numberError);
             o.stallTimeoutSeconds = static_cast<int>(*n);
         } else if (arg == "--library") {
             auto text = value();
             if (!text || text->empty()) return fail("--library needs a music folder");
             o.libraryFolder = *text;
         } else if (arg == "--library-port") {
-            auto text = value();
-            auto n = text ? parseWholeNumber(*text, 0, 65535) : std::nullopt;
-            if (!n) {
-                return fail("--library-port needs a port number from 0 to 65535");
-            }
+            auto n = number(0, 65535, "a port number");
+            if (!n) return fail(*numberError);
             o.libraryPort = static_cast<int>(*n);
         } else if (arg == "--audio") {
             auto text = value();
