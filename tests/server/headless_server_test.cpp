@@ -2,12 +2,16 @@
 // clients on 127.0.0.1, its event lines on stdout, ended by a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <filesystem>
 #include <map>
 
 #include "common/messaging/erpc_client.h"
+#include "common/messaging/frame_codec.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
@@ -37,6 +41,12 @@ std::string request(const std::string& titleUtf8, const std::string& address) {
     p.append(text::utf8ToGbk(titleUtf8));
     p.append(address);
     return p.pack();
+}
+
+std::string framed(const std::string& packet) {
+    std::string frame;
+    messaging::appendFrame(frame, packet);
+    return frame;
 }
 
 TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
@@ -201,6 +211,41 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     ASSERT_TRUE(announced);
     EXPECT_EQ(*announced, "当前播放\t晴天");
     EXPECT_EQ(server.waitForLine("started\t", 10s), "started\t晴天");
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+}
+
+// The server in a process of its own, so that running out of descriptors
+// touches nothing else (the sanitizers' runtimes need descriptors too).
+TEST(HeadlessServer, OutOfDescriptorsItPausesAcceptingAndRecovers) {
+    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    auto port = static_cast<uint16_t>(portOf(*listening));
+    size_t open = 0;
+    for ([[maybe_unused]] const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server.pid()) + "/fd")) {
+        ++open;
+    }
+    rlimit saved;
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, nullptr, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = open + 1;  // room for one more connection
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, &full, nullptr), 0);
+
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.emplace_back(io);
+        clients.back().connect({asio::ip::address_v4::loopback(), port});
+    }
+    auto paused = server.waitForLine("warning\tcannot accept connections", 10s);
+    ASSERT_TRUE(paused);
+    EXPECT_NE(paused->find("pausing for 100 ms"), std::string::npos) << *paused;
+
+    // Room again: the connections that waited are taken, the last one too.
+    ASSERT_EQ(prlimit(server.pid(), RLIMIT_NOFILE, &saved, nullptr), 0);
+    asio::write(clients.back(), asio::buffer(framed(request("late", "http://x/late"))));
+    EXPECT_EQ(server.waitForLine("queued\t", 10s), "queued\t1\t4\tlate\thttp://x/late");
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
 

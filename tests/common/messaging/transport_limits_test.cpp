@@ -1,8 +1,8 @@
 // The transport's bounds against clients on the network that misbehave:
-// crowds from one address, frames that never finish, a full descriptor
-// table. Real sockets on 127.0.0.0/8, small numbers, short limits.
+// crowds from one address, frames that never finish. Real sockets on
+// 127.0.0.0/8, small numbers, short limits. (A full descriptor table is
+// tried on the real server, in a process of its own: headless_server_test.)
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
@@ -154,37 +154,6 @@ TEST_F(TransportLimitsTest, UnfinishedFramesHaveOneBudgetAndTheOldestGoFirst) {
     asio::write(senders[1], asio::buffer(finishFrame(4'000, 6'000)));
     asio::write(senders[2], asio::buffer(finishFrame(4'000, 6'000)));
     ASSERT_TRUE(events.waitForCount(kData, 2));
-}
-
-TEST_F(TransportLimitsTest, OutOfDescriptorsAcceptingPausesAndRecovers) {
-    start();
-    // Sockets made before the table is full need no new descriptor to
-    // connect; the server needs one for each to accept.
-    std::vector<asio::ip::tcp::socket> waiting;
-    for (int i = 0; i < 3; ++i) {
-        waiting.emplace_back(io);
-        waiting.back().open(asio::ip::tcp::v4());
-    }
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit full = saved;
-    // Descriptors are handed out lowest first, so every number below the
-    // highest of these is taken.
-    int highest = 0;
-    for (auto& s : waiting) highest = std::max(highest, s.native_handle());
-    full.rlim_cur = static_cast<rlim_t>(highest + 1);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &full), 0);
-    for (auto& s : waiting) s.connect({asio::ip::address_v4::loopback(), server.port()});
-    bool paused = false;
-    for (int i = 0; i < 100 && !paused; ++i) {
-        std::this_thread::sleep_for(20ms);
-        for (const std::string& line : notices.snapshot()) {
-            paused |= line.find("cannot accept connections") != std::string::npos;
-        }
-    }
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_TRUE(paused);
-    EXPECT_TRUE(events.waitForCount(kConnected, 3));
 }
 
 TEST_F(TransportLimitsTest, OneBroadcastFrameServesEveryClient) {
