@@ -48,14 +48,14 @@ std::optional<ByteRanges> parseByteRanges(std::string_view header) {
     ByteRanges ranges;
     while (true) {
         size_t comma = header.find(',');
-        std::string_view spec = trimmed(header.substr(0, comma));
+        std::string_view oneRange = trimmed(header.substr(0, comma));
         // HTTP lists may hold empty elements ("0-1,,5-"); they name nothing.
-        if (!spec.empty()) {
+        if (!oneRange.empty()) {
             if (ranges.size() == kMostRanges) return std::nullopt;
-            size_t dash = spec.find('-');
+            size_t dash = oneRange.find('-');
             if (dash == std::string_view::npos) return std::nullopt;
-            std::string_view firstText = spec.substr(0, dash);
-            std::string_view lastText = spec.substr(dash + 1);
+            std::string_view firstText = oneRange.substr(0, dash);
+            std::string_view lastText = oneRange.substr(dash + 1);
             if (firstText.empty()) {
                 std::optional<ssize_t> suffix = offsetOf(lastText);
                 if (!suffix) return std::nullopt;
