@@ -11,6 +11,7 @@ constexpr const char* kUsage =
     "                      [--max-queue N] [--max-queue-bytes N] [--stall-timeout S]\n"
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
     "                      [--library DIR [--library-port N]]\n"
+    "                      [--screenshot FILE [--page N]]\n"
     "\n"
     "The song-request jukebox server: keeps the queue of requested songs,\n"
     "plays them and tells every connected client what has started.\n"
@@ -31,6 +32,9 @@ constexpr const char* kUsage =
     "  --library DIR         serve the music in DIR to listeners' searches\n"
     "  --library-port N      HTTP port of that library service (default 8082;\n"
     "                        0 picks a free one)\n"
+    "  --screenshot FILE     draw the window into the PNG FILE and exit\n"
+    "  --page N              the page shown in the screenshot: 0 the queue,\n"
+    "                        1 the search, 2 the clients online (default 0)\n"
     "  --help, --version\n";
 
 ParsedServerOptions fail(const std::string& why) {
@@ -99,6 +103,15 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
                 return fail("--library-port needs a port number from 0 to 65535");
             }
             o.libraryPort = static_cast<int>(*n);
+        } else if (arg == "--screenshot") {
+            auto text = value();
+            if (!text || text->empty()) return fail("--screenshot needs a file name");
+            o.screenshotFile = *text;
+        } else if (arg == "--page") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 0, 2) : std::nullopt;
+            if (!n) return fail("--page needs a page number from 0 to 2");
+            o.screenshotPage = static_cast<int>(*n);
         } else if (arg == "--audio") {
             auto text = value();
             if (!text || (*text != "auto" && *text != "pulse" && *text != "alsa" &&

@@ -1,0 +1,109 @@
+#include "server/app/server_window.h"
+
+#include <cstdio>
+
+#include "server/app/gbk_qstring.h"
+
+namespace vellora::server {
+
+namespace {
+
+// The window's inside: the tab control ends at 379 and keeps a 3-pixel
+// margin on the right and below, as on the left; the status bar goes under.
+constexpr int kClientWidth = 616;
+constexpr int kClientHeight = 382;
+
+QLabel* makeBanner(QWidget* parent) {
+    auto* banner = new QLabel(parent);
+    banner->setObjectName(QStringLiteral("标签2"));
+    // 641 pixels in the original, wider than the window: cut to its width.
+    banner->setGeometry(0, 0, kClientWidth, 56);
+    banner->setTextFormat(Qt::RichText);
+    banner->setText(QStringLiteral(
+        "<span style='font-size:18pt; font-weight:bold;'>vellora-server</span>"
+        "&nbsp;&nbsp;<span style='font-size:11pt;'>点一首歌，整个屋子一起听</span>"));
+    banner->setContentsMargins(12, 0, 0, 0);
+    banner->setAutoFillBackground(true);
+    banner->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                       " stop:0 #1d4e89, stop:1 #3fa7d6); }"));
+    return banner;
+}
+
+QLabel* statusPart(QStatusBar* bar, const char* name, const char* text, int width) {
+    auto* part = new QLabel(QString::fromUtf8(text), bar);
+    part->setObjectName(QString::fromUtf8(name));
+    if (width > 0) part->setFixedWidth(width);
+    bar->addWidget(part, width > 0 ? 0 : 1);
+    return part;
+}
+
+}  // namespace
+
+ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
+    : QMainWindow(parent), server_(server), clock_(new SchedulerClock(server, this)) {
+    setObjectName(QStringLiteral("ServerWindow"));
+    setWindowTitle(QStringLiteral("vellora-server"));
+    clock_->timer().setObjectName(QStringLiteral("时钟1"));
+
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    makeBanner(client);
+
+    tabs_ = new TabControl(client);
+    tabs_->setObjectName(QStringLiteral("高级选择夹1"));
+    tabs_->setGeometry(3, 59, 610, 320);
+    QWidget* queuePage = tabs_->addPage(QStringLiteral("已点歌曲"), QStringLiteral("已点歌曲"));
+    QWidget* searchPage = tabs_->addPage(QStringLiteral("点歌台"), QStringLiteral("点歌台"));
+    tabs_->addPage(QStringLiteral("在线"), QStringLiteral("在线"));
+    queuePage_ = new QueuePage(queuePage, server.queue());
+    searchPage_ = new SearchPage(searchPage, server.queue());
+
+    // 1, 277, 611 x 45 in the original reaches 2 pixels past the tab
+    // control's right and bottom edges: kept inside its frame, below the lists.
+    strip_ = new PlayerStrip(tabs_);
+    strip_->setGeometry(1, 275, 608, 44);
+    strip_->raise();
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("状态条1"));
+    bar->setSizeGripEnabled(false);
+    setStatusBar(bar);
+    statusPart(bar, "当前播放", "当前播放", 55);
+    nowPlaying_ = statusPart(bar, "正在播放", "等待中..", 500);
+    notice_ = statusPart(bar, "提示", "", 0);
+
+    setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
+    move(50, 50);
+}
+
+ServerWindow::~ServerWindow() {
+    // No tick may run on a window that is going away.
+    clock_->stop();
+}
+
+bool ServerWindow::start(const ServerOptions& options) {
+    bool started = server_.start(options);
+    if (!started) {
+        std::fprintf(stderr, "vellora-server: %s\n", server_.errorText().c_str());
+        showNotice(QString::fromStdString(server_.errorText()));
+    } else if (!server_.playerError().empty()) {
+        std::fprintf(stderr, "vellora-server: playing without sound: %s\n",
+                     server_.playerError().c_str());
+        showNotice(QStringLiteral("没有声音: ") + QString::fromStdString(server_.playerError()));
+    }
+    clock_->start();
+    return started;
+}
+
+void ServerWindow::showNowPlaying(std::string_view name) {
+    nowPlaying_->setText(fromGbk(name));
+}
+
+void ServerWindow::showNotice(const QString& text) {
+    // The part is narrow: the whole text is in its tooltip.
+    notice_->setText(text);
+    notice_->setToolTip(text);
+}
+
+}  // namespace vellora::server
