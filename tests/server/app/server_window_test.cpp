@@ -1,0 +1,305 @@
+// The real ServerWindow on Qt's offscreen platform, over a real JukeboxServer:
+// its controls by name, a request from a real client over TCP, the popup
+// menu's commands and the double-click on a search result.
+#include "server/app/server_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+#include "common/messaging/erpc_client.h"
+#include "common/messaging/message_packet.h"
+#include "common/text/gbk_codec.h"
+#include "common/text/system_texts.h"
+#include "server/app/cjk_font.h"
+#include "server/app/gbk_qstring.h"
+#include "server/app/now_playing_relay.h"
+#include "server/jukebox_server.h"
+#include "tests/support/media_server.h"
+#include "tests/support/test_audio.h"
+
+using namespace vellora;
+using namespace vellora::server;
+
+namespace {
+
+struct NoLog : NowPlayingDisplay {
+    void showNowPlaying(std::string_view) override {}
+};
+
+// Long enough for a tick (1000 ms) and a connection on a busy machine.
+constexpr int kWaitMs = 15000;
+
+ServerOptions quietOptions() {
+    ServerOptions options;
+    options.port = 0;
+    options.audioOutput = "null";
+    return options;
+}
+
+search::SongRow song(const char* title, const char* singer, std::string url) {
+    search::SongRow row;
+    row.title = text::utf8ToGbk(title);
+    row.singer = text::utf8ToGbk(singer);
+    row.url = std::move(url);
+    return row;
+}
+
+}  // namespace
+
+class ServerWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    NoLog noLog_;
+    std::unique_ptr<NowPlayingRelay> display_;
+    std::unique_ptr<JukeboxServer> server_;
+    std::unique_ptr<ServerWindow> window_;
+
+    QWidget* control(const char* name) {
+        auto* widget = window_->findChild<QWidget*>(QString::fromUtf8(name));
+        if (!widget) qWarning("no control %s", name);
+        return widget;
+    }
+    QAbstractItemModel* queueModel() { return window_->queuePage().list()->model(); }
+    QStringList queuedTitles() {
+        QStringList titles;
+        for (int row = 0; row < queueModel()->rowCount(); ++row) {
+            titles << queueModel()->index(row, kColumnTitle).data().toString();
+        }
+        return titles;
+    }
+    void queue(const QStringList& titles) {
+        for (const QString& title : titles) server_->queue().appendRow("7", toGbk(title), "u");
+    }
+
+  private slots:
+    void init() {
+        display_ = std::make_unique<NowPlayingRelay>(noLog_);
+        server_ = std::make_unique<JukeboxServer>(*display_);
+        window_ = std::make_unique<ServerWindow>(*server_);
+        display_->setWindow(window_.get());
+        window_->show();
+    }
+
+    void cleanup() {
+        window_->clock().stop();
+        server_->stop();
+        display_->setWindow(nullptr);
+        window_.reset();
+        server_.reset();
+        display_.reset();
+    }
+
+    // name, the widget its place is measured from ("" the window's inside,
+    // else a control), place, text.
+    void controlsHaveTheirNamesPlacesAndTexts_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        // The banner is cut to the window's width (641 in the original).
+        QTest::newRow("标签2") << "" << QRect(0, 0, 616, 56) << "";
+        QTest::newRow("高级选择夹1") << "" << QRect(3, 59, 610, 320) << "";
+        QTest::newRow("超级列表框1") << "高级选择夹1" << QRect(2, 23, 605, 252) << "";
+        QTest::newRow("标签3") << "高级选择夹1" << QRect(8, 27, 32, 24) << "歌源";
+        // 24 high, not 20: Qt's combo box needs it for its text.
+        QTest::newRow("组合框1") << "高级选择夹1" << QRect(42, 30, 100, 24) << "QQ平台";
+        QTest::newRow("标签1") << "高级选择夹1" << QRect(154, 27, 32, 24) << "歌名：";
+        QTest::newRow("编辑框_歌曲") << "高级选择夹1" << QRect(193, 29, 152, 24) << "抖音热歌";
+        QTest::newRow("按钮_搜索") << "高级选择夹1" << QRect(353, 25, 80, 32) << "搜索";
+        QTest::newRow("按钮2") << "高级选择夹1" << QRect(444, 25, 80, 32) << "更多";
+        // Ends where the player strip begins (259 high in the original).
+        QTest::newRow("超级列表框_点歌台") << "高级选择夹1" << QRect(2, 59, 605, 216) << "";
+        // Inside the tab control's frame (1, 277, 611 x 45 in the original).
+        QTest::newRow("播放器") << "高级选择夹1" << QRect(1, 275, 608, 44) << "";
+        QTest::newRow("当前播放") << "" << QRect() << "当前播放";
+        QTest::newRow("正在播放") << "" << QRect() << "等待中..";
+    }
+
+    void controlsHaveTheirNamesPlacesAndTexts() {
+        QFETCH(QString, from);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QWidget* widget = control(QTest::currentDataTag());
+        QVERIFY(widget);
+        if (!place.isNull()) {
+            QWidget* origin =
+                from.isEmpty() ? window_->centralWidget() : control(from.toUtf8().constData());
+            QVERIFY(origin);
+            QCOMPARE(QRect(widget->mapTo(origin, QPoint(0, 0)), widget->size()), place);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget); label && !text.isEmpty()) {
+            QCOMPARE(label->text(), text);
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QCOMPARE(button->text(), text);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            QCOMPARE(edit->text(), text);
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QCOMPARE(combo->currentText(), text);
+        }
+    }
+
+    void windowTabsTimerMenuAndFont() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("vellora-server"));
+        QVERIFY(window_->findChild<QStatusBar*>(QStringLiteral("状态条1")));
+        auto* timer = window_->findChild<QTimer*>(QStringLiteral("时钟1"));
+        QVERIFY(timer);
+        QCOMPARE(timer->interval(), 0);  // not started: the server has not started
+        QVERIFY(window_->start(quietOptions()));
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+
+        TabControl& tabs = window_->tabs();
+        QStringList pages;
+        for (int i = 0; i < tabs.tabBar()->count(); ++i) pages << tabs.tabBar()->tabText(i);
+        QCOMPARE(pages, (QStringList{"已点歌曲", "点歌台", "在线"}));
+
+        auto* combo = window_->findChild<QComboBox*>(QStringLiteral("组合框1"));
+        QStringList sources;
+        for (int i = 0; i < combo->count(); ++i) sources << combo->itemText(i);
+        QCOMPARE(sources, (QStringList{"QQ平台", "网易", "酷狗", "虾米"}));
+
+        QStringList items;
+        for (QAction* action : window_->queuePage().menu()->actions()) items << action->text();
+        QCOMPARE(window_->queuePage().menu()->objectName(), QStringLiteral("操作"));
+        QCOMPARE(items, (QStringList{"删除选中", "删除全部", "切歌"}));
+
+        QTreeView* list = window_->queuePage().list();
+        QStringList headers;
+        QList<int> widths;
+        for (int c = 0; c < list->model()->columnCount(); ++c) {
+            headers << list->model()->headerData(c, Qt::Horizontal).toString();
+            widths << (list->isColumnHidden(c) ? 0 : list->columnWidth(c));
+        }
+        QCOMPARE(headers, (QStringList{"#", "点歌用户", "歌曲名称", "状态", "地址"}));
+        QCOMPARE(widths, (QList<int>{30, 80, 200, 80, 0}));
+
+        // Chinese text needs a font that holds it, or it shows as boxes.
+        QString family = QFontInfo(window_->font()).family();
+        QVERIFY2(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese),
+                 qPrintable(family));
+    }
+
+    void requestFromAClientIsListedAndStartsPlaying() {
+        testing::MediaServer media({{"/song.wav", testing::makeWav(30)}});
+        QVERIFY(window_->start(quietOptions()));
+        messaging::ERPCClient client;
+        QVERIFY(client.connect(server_->transport().port(), "127.0.0.1",
+                               [](const messaging::ClientEvent&) {}));
+        messaging::MessagePacket request;
+        request.append(text::systemTexts().songRequest);
+        request.append(text::utf8ToGbk("海阔天空"));
+        request.append(media.url("/song.wav"));
+        QVERIFY(client.send(request.pack()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(queuedTitles(), QStringList{"海阔天空"}, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(queueModel()->index(0, kColumnState).data().toString(),
+                                  QStringLiteral("正在播放"), kWaitMs);
+        auto* nowPlaying = window_->findChild<QLabel*>(QStringLiteral("正在播放"));
+        QCOMPARE(nowPlaying->text(), QStringLiteral("海阔天空"));
+        QTRY_VERIFY_WITH_TIMEOUT(media.requests("/song.wav") > 0, kWaitMs);
+    }
+
+    // queued titles, the row playing (-1 none), the row selected (-1 none),
+    // the command, the titles left.
+    void popupCommands_data() {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("playing");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("删除选中 without a selection")
+            << QStringList{"a", "b"} << -1 << -1 << "删除选中" << QStringList{"a", "b"};
+        QTest::newRow("删除选中 of the second row")
+            << QStringList{"a", "b", "c"} << -1 << 1 << "删除选中" << QStringList{"a", "c"};
+        QTest::newRow("删除全部 while playing")
+            << QStringList{"a", "b"} << 0 << -1 << "删除全部" << QStringList{};
+        QTest::newRow("切歌 with one row")
+            << QStringList{"a"} << 0 << -1 << "切歌" << QStringList{"a"};
+        QTest::newRow("切歌 with two rows")
+            << QStringList{"a", "b"} << 0 << -1 << "切歌" << QStringList{"b"};
+        QTest::newRow("切歌 with nothing playing")
+            << QStringList{"a", "b"} << -1 << -1 << "切歌" << QStringList{"a", "b"};
+    }
+
+    void popupCommands() {
+        QFETCH(QStringList, titles);
+        QFETCH(int, playing);
+        QFETCH(int, selected);
+        QFETCH(QString, command);
+        QFETCH(QStringList, left);
+        queue(titles);
+        if (playing >= 0)
+            server_->queue().setCell(playing, kColumnState, text::systemTexts().playing);
+        QTRY_COMPARE(queuedTitles(), titles);
+        QTreeView* list = window_->queuePage().list();
+        if (selected >= 0) {
+            list->selectionModel()->select(list->model()->index(selected, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        QAction* action = nullptr;
+        for (QAction* a : window_->queuePage().menu()->actions()) {
+            if (a->text() == command) action = a;
+        }
+        QVERIFY(action);
+        action->trigger();
+        QTRY_COMPARE(queuedTitles(), left);
+        QCOMPARE(static_cast<int>(server_->queue().rowCount()), left.size());
+    }
+
+    void rightClickOpensTheMenuBesideTheMouse() {
+        QTreeView* list = window_->queuePage().list();
+        QPoint at(40, 40);
+        emit list->customContextMenuRequested(at);
+        QMenu* menu = window_->queuePage().menu();
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), list->viewport()->mapToGlobal(at) + QPoint(3, 3));
+        menu->close();
+    }
+
+    // The operator's own request: "本机" asks for the title, at the address.
+    void doubleClickQueuesTheSelectedResult() {
+        SongListModel& results = window_->searchPage().results();
+        results.append({song("晴天", "周杰伦", "http://127.0.0.1:9/a.mp3"),
+                        song("b", "c", "http://127.0.0.1:9/b.mp3")});
+        QTreeView* list = window_->searchPage().list();
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+
+        window_->searchPage().queueSelected();  // nothing selected: nothing queued
+        QCoreApplication::processEvents();
+        QCOMPARE(server_->queue().rowCount(), 0);
+
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window_->tabs().setCurrentIndex(ServerWindow::kSearchPage);
+        QRect cell = list->visualRect(list->model()->index(0, 1));
+        QVERIFY2(list->isVisible() && cell.isValid(), "the result list shows its first row");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_COMPARE(server_->queue().rowCount(), 1);
+        QCOMPARE(server_->queue().cell(0, kColumnRequester), text::systemTexts().localRequester);
+        QCOMPARE(server_->queue().cell(0, kColumnTitle), text::utf8ToGbk("晴天"));
+        QCOMPARE(server_->queue().cell(0, kColumnAddress), std::string("http://127.0.0.1:9/a.mp3"));
+        QTRY_COMPARE(queuedTitles(), QStringList{"晴天"});
+    }
+};
+
+int main(int argc, char** argv) {
+    // No display in CI: the offscreen platform draws into memory.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
+    useCjkFont();
+    ServerWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "server_window_test.moc"
