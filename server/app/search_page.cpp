@@ -1,6 +1,7 @@
 #include "server/app/search_page.h"
 
 #include "common/text/system_texts.h"
+#include "server/app/gbk_qstring.h"
 #include "server/app/report_list.h"
 #include "server/app/tab_control.h"
 
@@ -24,7 +25,23 @@ QPushButton* makeButton(QWidget* page, const char* name, const char* text, QRect
 
 }  // namespace
 
-SearchPage::SearchPage(QWidget* page, RequestQueue& queue)
+// The buttons' state as the runs set it, posted to the main thread.
+class SearchPage::Buttons : public search::SearchButtons {
+  public:
+    Buttons(QPushButton* search, QPushButton* more) : search_(search), more_(more) {}
+    void setSearchEnabled(bool enabled) override { post(search_, enabled); }
+    void setMoreEnabled(bool enabled) override { post(more_, enabled); }
+
+  private:
+    static void post(QPushButton* button, bool enabled) {
+        QMetaObject::invokeMethod(
+            button, [button, enabled] { button->setEnabled(enabled); }, Qt::QueuedConnection);
+    }
+    QPushButton* search_;
+    QPushButton* more_;
+};
+
+SearchPage::SearchPage(QWidget* page, RequestQueue& queue, const std::string& serviceHost)
     : QObject(page), queue_(queue), results_(new SongListModel(this)) {
     makeLabel(page, "标签3", "歌源", {8, 27, 32, 24});
     source_ = new QComboBox(page);
@@ -46,6 +63,59 @@ SearchPage::SearchPage(QWidget* page, RequestQueue& queue)
     // Down to the player strip, which covers the bottom of the tab control.
     list_->setGeometry(2, 59, 605, 216);
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] { queueSelected(); });
+
+    buttons_ = std::make_unique<Buttons>(search_, more_);
+    setServiceHost(serviceHost);
+    // Every click runs beside the ones under way, up to this many at once.
+    runs_.setMaxThreadCount(8);
+    connect(search_, &QPushButton::clicked, this, &SearchPage::searchFirstPage);
+    connect(more_, &QPushButton::clicked, this, &SearchPage::searchNextPage);
+}
+
+SearchPage::~SearchPage() {
+    runs_.waitForDone();
+}
+
+void SearchPage::setServiceHost(const std::string& serviceHost) {
+    runs_.waitForDone();
+    searchService_.reset();
+    if (!serviceHost.empty()) {
+        searchService_ = std::make_unique<search::SongSearch>(serviceHost, *results_, *buttons_);
+    }
+}
+
+void SearchPage::searchFirstPage() {
+    searchPage_ = 1;
+    startSearch();
+}
+
+void SearchPage::searchNextPage() {
+    ++searchPage_;
+    startSearch();
+}
+
+void SearchPage::startSearch() {
+    if (!searchService_) {
+        emit notice(
+            QStringLiteral("没有搜索服务: 以 --library DIR 或 --search-service HOST[:PORT] 启动"));
+        return;
+    }
+    search::SearchInput input{.sourceText = toGbk(source_->currentText()),
+                              .songName = toGbk(song_->text()),
+                              .page = searchPage_};
+    const search::SongSearch* service = searchService_.get();
+    runs_.start([this, service, input] {
+        search::SearchOutcome outcome = service->run(input);
+        QString host = QString::fromStdString(service->serviceHost());
+        QMetaObject::invokeMethod(
+            this,
+            [this, input, outcome, host] {
+                if (!outcome.answered)
+                    emit notice(QStringLiteral("搜索服务 %1 没有回答").arg(host));
+                emit searchEnded(input.page, outcome.songs);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void SearchPage::queueSelected() {

@@ -58,6 +58,7 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     tabs_->addPage(QStringLiteral("在线"), QStringLiteral("在线"));
     queuePage_ = new QueuePage(queuePage, server.queue());
     searchPage_ = new SearchPage(searchPage, server.queue());
+    connect(searchPage_, &SearchPage::notice, this, &ServerWindow::showNotice);
 
     // 1, 277, 611 x 45 in the original reaches 2 pixels past the tab
     // control's right and bottom edges: kept inside its frame, below the lists.
@@ -92,6 +93,11 @@ bool ServerWindow::start(const ServerOptions& options) {
                      server_.playerError().c_str());
         showNotice(QStringLiteral("没有声音: ") + QString::fromStdString(server_.playerError()));
     }
+    std::string searchHost = options.searchService;
+    if (searchHost.empty() && started && !options.libraryFolder.empty()) {
+        searchHost = "127.0.0.1:" + std::to_string(server_.library().port());
+    }
+    searchPage_->setServiceHost(searchHost);
     clock_->start();
     return started;
 }

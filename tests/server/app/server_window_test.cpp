@@ -23,6 +23,7 @@
 #include "server/app/gbk_qstring.h"
 #include "server/app/now_playing_relay.h"
 #include "server/jukebox_server.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/media_server.h"
 #include "tests/support/test_audio.h"
 
@@ -51,6 +52,25 @@ search::SongRow song(const char* title, const char* singer, std::string url) {
     row.singer = text::utf8ToGbk(singer);
     row.url = std::move(url);
     return row;
+}
+
+// A page of the search service's reply: songs first .. first + count - 1,
+// titled "歌 n".
+std::string reply(int first, int count) {
+    std::string songs;
+    for (int n = first; n < first + count; ++n) {
+        if (!songs.empty()) songs += ",";
+        songs += R"({"title":"\u6b4c )" + std::to_string(n) +
+                 R"(","author":"\u6b4c\u624b","lrc":"","url":"http:\/\/h\/)" + std::to_string(n) +
+                 R"(.mp3","pic":""})";
+    }
+    return R"({"data":[)" + songs + R"(],"code":200,"error":""})";
+}
+
+// The page a recorded search asked for.
+int pageOf(const testing::RecordedRequest& request) {
+    size_t at = request.body.rfind("&page=");
+    return at == std::string::npos ? -1 : std::stoi(request.body.substr(at + 6));
 }
 
 }  // namespace
@@ -263,6 +283,45 @@ class ServerWindowTest : public QObject {
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(menu->pos(), list->viewport()->mapToGlobal(at) + QPoint(3, 3));
         menu->close();
+    }
+
+    // "更多" before any "搜索" asks for page 1, as does "搜索" twice in quick
+    // succession; "更多" then asks for page 2 and appends it, numbered on.
+    void searchButtonsAskForTheirPages() {
+        testing::FakeHttpServer service([](const testing::RecordedRequest& request) {
+            int page = pageOf(request);
+            return testing::FakeHttpServer::response("200 OK", "", reply(page * 10 - 9, 10));
+        });
+        SearchPage& page = window_->searchPage();
+        page.setServiceHost(service.hostPort());
+        QSignalSpy ended(&page, &SearchPage::searchEnded);
+
+        page.moreButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWaitMs);
+        page.searchButton()->click();
+        page.searchButton()->click();  // before the first run could disable it
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, kWaitMs);
+        QTRY_VERIFY(page.moreButton()->isEnabled());
+        page.moreButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kWaitMs);
+
+        std::vector<int> pages;
+        for (const testing::RecordedRequest& request : service.requests()) {
+            pages.push_back(pageOf(request));
+        }
+        QCOMPARE(pages, (std::vector<int>{1, 1, 1, 2}));
+        QAbstractItemModel* list = page.list()->model();
+        QTRY_COMPARE(list->rowCount(), 20);
+        QCOMPARE(list->index(10, 0).data().toString(), QStringLiteral("11"));
+        QCOMPARE(list->index(10, 1).data().toString(), QStringLiteral("歌 11"));
+        QCOMPARE(list->index(0, 2).data().toString(), QStringLiteral("歌手"));
+    }
+
+    void searchWithoutAServiceSaysSo() {
+        window_->searchPage().setServiceHost({});
+        window_->searchPage().searchButton()->click();
+        auto* notice = window_->findChild<QLabel*>(QStringLiteral("提示"));
+        QVERIFY(notice->text().contains(QStringLiteral("没有搜索服务")));
     }
 
     // The operator's own request: "本机" asks for the title, at the address.
