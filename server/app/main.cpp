@@ -14,6 +14,7 @@
 #include "common/base/quit_signal_set.h"
 #include "server/app/cjk_font.h"
 #include "server/app/now_playing_relay.h"
+#include "server/app/program_icon.h"
 #include "server/app/quit_signals.h"
 #include "server/app/scheduler_clock.h"
 #include "server/app/server_window.h"
@@ -145,6 +146,9 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
     useCjkFont();
+    QApplication::setWindowIcon(programIcon());
+    // Hidden in the tray, the window is closed in Qt's eyes: only "退出" quits.
+    QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals;
 
     EventLog log(STDOUT_FILENO);
@@ -155,6 +159,7 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
     {
         ServerWindow window(server);
         display.setWindow(&window);
+        QObject::connect(&window, &ServerWindow::quitRequested, &app, &QCoreApplication::quit);
         if (screenshot) {
             // The window as it opens, without taking the port.
             window.tabs().setCurrentIndex(options.screenshotPage);

@@ -1,8 +1,12 @@
 #include "server/app/server_window.h"
 
+#include <QCloseEvent>
+#include <QTimer>
 #include <cstdio>
 
+#include "server/app/about_window.h"
 #include "server/app/gbk_qstring.h"
+#include "server/app/program_icon.h"
 
 namespace vellora::server {
 
@@ -41,14 +45,27 @@ QLabel* statusPart(QStatusBar* bar, const char* name, const char* text, int widt
 }  // namespace
 
 ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
-    : QMainWindow(parent), server_(server), clock_(new SchedulerClock(server, this)) {
+    : QMainWindow(parent),
+      server_(server),
+      tray_(new ServerTray(this)),
+      clock_(new SchedulerClock(server, this)) {
     setObjectName(QStringLiteral("ServerWindow"));
     setWindowTitle(QStringLiteral("vellora-server"));
+    setWindowIcon(programIcon());
     clock_->timer().setObjectName(QStringLiteral("时钟1"));
+    connect(tray_, &ServerTray::aboutRequested, this, &ServerWindow::openAbout);
+    connect(tray_, &ServerTray::quitRequested, this, &ServerWindow::quitRequested);
 
     auto* client = new QWidget(this);
     setCentralWidget(client);
-    makeBanner(client);
+    QLabel* banner = makeBanner(client);
+    // The tray's menu, reachable from the window too: a desktop without a
+    // tray has no other way to "关于" and "退出".
+    banner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(banner, &QWidget::customContextMenuRequested, this, [this, banner](const QPoint& at) {
+        tray_->menu()->popup(banner->mapToGlobal(at) +
+                             QPoint(QueuePage::kPopupOffset, QueuePage::kPopupOffset));
+    });
 
     tabs_ = new TabControl(client);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
@@ -81,6 +98,30 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
 ServerWindow::~ServerWindow() {
     // No tick may run on a window that is going away.
     clock_->stop();
+}
+
+QWidget* ServerWindow::openAbout() {
+    auto* about = new AboutWindow(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->show();
+    return about;
+}
+
+void ServerWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hidden once the state change is through; without a tray it stays
+        // minimised, in the task bar.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) tray_->hideWindow();
+        });
+    }
+}
+
+void ServerWindow::closeEvent(QCloseEvent* event) {
+    // The close box never ends the server: it minimises, and so hides.
+    event->ignore();
+    setWindowState(windowState() | Qt::WindowMinimized);
 }
 
 bool ServerWindow::start(const ServerOptions& options) {

@@ -4,6 +4,10 @@
 // the status bar "状态条1": part 0 "当前播放", part 1 the song that plays,
 // and a third part of ours for what fails (a port taken, no sound).
 //
+// The close box and minimising hide the window behind the tray icon
+// (ServerTray); only "退出" ends the program, by quitRequested(), which the
+// program's main answers by ending in order.
+//
 // The window adds widgets to the one JukeboxServer: it never owns a second
 // jukebox. Its timer "时钟1" (a SchedulerClock) ticks the scheduler every
 // 1000 ms on the main thread and stops when the window is destroyed.
@@ -19,6 +23,7 @@
 #include "server/app/queue_page.h"
 #include "server/app/scheduler_clock.h"
 #include "server/app/search_page.h"
+#include "server/app/server_tray.h"
 #include "server/app/tab_control.h"
 #include "server/core/now_playing_display.h"
 #include "server/jukebox_server.h"
@@ -44,14 +49,27 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     // The status bar's third part: what fails, for the operator.
     void showNotice(const QString& text);
 
+    // Opens the about window, modal; returns it (it deletes itself on close).
+    QWidget* openAbout();
+
     TabControl& tabs() const { return *tabs_; }
+    ServerTray& tray() const { return *tray_; }
     QueuePage& queuePage() const { return *queuePage_; }
     SearchPage& searchPage() const { return *searchPage_; }
     PlayerStrip& playerStrip() const { return *strip_; }
     SchedulerClock& clock() const { return *clock_; }
 
+  signals:
+    // "退出" was chosen.
+    void quitRequested();
+
+  protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
   private:
     JukeboxServer& server_;
+    ServerTray* tray_;
     SchedulerClock* clock_;
     TabControl* tabs_;
     QueuePage* queuePage_;

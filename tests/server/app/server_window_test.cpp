@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
+#include "server/app/about_window.h"
 #include "server/app/cjk_font.h"
 #include "server/app/gbk_qstring.h"
 #include "server/app/now_playing_relay.h"
@@ -301,15 +304,20 @@ class ServerWindowTest : public QObject {
         page.searchButton()->click();
         page.searchButton()->click();  // before the first run could disable it
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, kWaitMs);
+        // Two runs that overlap may both clear before both append: one more
+        // run alone gives a known list.
+        QTRY_VERIFY(page.searchButton()->isEnabled());
+        page.searchButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kWaitMs);
         QTRY_VERIFY(page.moreButton()->isEnabled());
         page.moreButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 5, kWaitMs);
 
         std::vector<int> pages;
         for (const testing::RecordedRequest& request : service.requests()) {
             pages.push_back(pageOf(request));
         }
-        QCOMPARE(pages, (std::vector<int>{1, 1, 1, 2}));
+        QCOMPARE(pages, (std::vector<int>{1, 1, 1, 1, 2}));
         QAbstractItemModel* list = page.list()->model();
         QTRY_COMPARE(list->rowCount(), 20);
         QCOMPARE(list->index(10, 0).data().toString(), QStringLiteral("11"));
@@ -322,6 +330,98 @@ class ServerWindowTest : public QObject {
         window_->searchPage().searchButton()->click();
         auto* notice = window_->findChild<QLabel*>(QStringLiteral("提示"));
         QVERIFY(notice->text().contains(QStringLiteral("没有搜索服务")));
+    }
+
+    // The offscreen platform has no tray: the close box minimises the window
+    // and nothing hides it, so it stays where it can be brought back.
+    void closeBoxWithoutATrayMinimises() {
+        QVERIFY(!ServerTray::available());
+        QVERIFY(!window_->close());
+        QTRY_VERIFY(window_->isMinimized());
+        QTest::qWait(50);  // the hiding step runs after the state change
+        QVERIFY(window_->isVisible());
+        QVERIFY(!window_->tray().icon().isVisible());
+    }
+
+    void trayMenuOffersShowAboutAndQuit() {
+        ServerTray& tray = window_->tray();
+        QCOMPARE(tray.icon().toolTip(), QStringLiteral("vellora-server"));
+        QVERIFY(!tray.icon().icon().isNull());
+        QCOMPARE(tray.menu()->objectName(), QStringLiteral("托盘"));
+        QStringList items;
+        for (QAction* action : tray.menu()->actions()) items << action->text();
+        QCOMPARE(items, (QStringList{"显示", "关于", "退出"}));
+
+        // Without a tray the same menu opens on the banner.
+        QWidget* banner = control("标签2");
+        emit banner->customContextMenuRequested(QPoint(10, 10));
+        QTRY_VERIFY(tray.menu()->isVisible());
+        QCOMPARE(tray.menu()->pos(), banner->mapToGlobal(QPoint(13, 13)));
+        tray.menu()->close();
+
+        window_->showMinimized();
+        tray.menu()->actions()[0]->trigger();  // 显示
+        QTRY_VERIFY(!window_->isMinimized());
+        QVERIFY(window_->isVisible());
+
+        QSignalSpy quit(window_.get(), &ServerWindow::quitRequested);
+        tray.menu()->actions()[2]->trigger();  // 退出
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!tray.icon().isVisible());
+    }
+
+    void aboutWindowAndItsButtons() {
+        window_->tray().menu()->actions()[1]->trigger();  // 关于
+        auto* about = window_->findChild<AboutWindow*>(QStringLiteral("AboutWindow"));
+        QVERIFY(about);
+        QTRY_VERIFY(about->isVisible());
+        QCOMPARE(about->windowTitle(), QStringLiteral("关于服务器"));
+        QCOMPARE(about->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(about->size(), QSize(361, 176));
+        struct Expected {
+            const char* name;
+            QRect place;
+            const char* text;
+        };
+        for (const Expected& e :
+             {Expected{"图片框1", {8, 8, 36, 36}, ""},
+              Expected{"标签3", {78, 13, 122, 18}, "服务器版本：1.0"},
+              Expected{"标签1", {7, 96, 340, 1}, ""},
+              Expected{"透明标签2", {8, 104, 208, 32}, "你的满意思就是我最大的信心!"},
+              Expected{"按钮1", {280, 16, 64, 24}, "帮助"},
+              Expected{"按钮2", {280, 49, 64, 24}, "关闭"},
+              Expected{"按钮3", {280, 112, 64, 24}, "捐赠"}}) {
+            auto* widget = about->findChild<QWidget*>(QString::fromUtf8(e.name));
+            QVERIFY2(widget, e.name);
+            QCOMPARE(widget->geometry(), e.place);
+            QString text = QString::fromUtf8(e.text);
+            if (auto* label = qobject_cast<QLabel*>(widget); label && !text.isEmpty()) {
+                QCOMPARE(label->text(), text);
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                QCOMPARE(button->text(), text);
+            }
+        }
+        QVERIFY(!about->findChild<QLabel*>(QStringLiteral("图片框1"))->pixmap().isNull());
+
+        auto click = [about](const char* name) {
+            about->findChild<QPushButton*>(QString::fromUtf8(name))->click();
+        };
+        click("按钮3");  // 捐赠: nothing
+        QCoreApplication::processEvents();
+        QVERIFY(about->isVisible());
+        QVERIFY(!about->findChild<QMessageBox*>());
+
+        click("按钮1");  // 帮助
+        auto* box = about->findChild<QMessageBox*>(QStringLiteral("提示"));
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("提示"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->text(), AboutWindow::helpText());
+        box->accept();
+
+        QPointer<AboutWindow> alive(about);
+        click("按钮2");       // 关闭
+        QTRY_VERIFY(!alive);  // closed, and deleted on close
     }
 
     // The operator's own request: "本机" asks for the title, at the address.
