@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QStyle>
+#include <cmath>
+
+#include "server/player/play_time_text.h"
 
 namespace vellora::server {
 
@@ -45,6 +48,59 @@ PlayerStrip::PlayerStrip(QWidget* parent) : QWidget(parent) {
     row->addWidget(position_);
     row->addWidget(mute_);
     row->addWidget(volume_);
+}
+
+}  // namespace vellora::server
+
+namespace vellora::server {
+
+PlayerStrip::~PlayerStrip() {
+    if (player_) player_->setObservedCallback({});
+}
+
+void PlayerStrip::bind(MediaPlayerControl& player) {
+    player_ = &player;
+    MediaPlayerControl* p = &player;
+    connect(playPause_, &QPushButton::clicked, this, [p] {
+        const MediaPlayerControl::Observed& now = p->observed();
+        if (now.paused || now.idle) {
+            p->play();
+        } else {
+            p->pause();
+        }
+    });
+    connect(stop_, &QPushButton::clicked, this, [p] { p->stop(); });
+    connect(seek_, &QSlider::sliderReleased, this,
+            [this, p] { p->currentPosition(static_cast<double>(seek_->value())); });
+    connect(volume_, &QSlider::valueChanged, this, [p](int value) { p->volume(value); });
+    connect(mute_, &QPushButton::toggled, this, [p](bool on) { p->mute(on); });
+    player.setObservedCallback(
+        [this](const MediaPlayerControl::Observed& observed) { showObserved(observed); });
+    showObserved(player.observed());
+}
+
+void PlayerStrip::showObserved(const MediaPlayerControl::Observed& observed) {
+    bool playing = !observed.idle && !observed.paused;
+    playPause_->setIcon(
+        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    int duration = std::isfinite(observed.duration) ? static_cast<int>(observed.duration) : 0;
+    seek_->setEnabled(!observed.idle && duration > 0);
+    // The operator's drag wins over the player's reports until released.
+    if (!seek_->isSliderDown()) {
+        seek_->setRange(0, duration);
+        seek_->setValue(static_cast<int>(observed.position));
+    }
+    position_->setText(QString::fromStdString(playTimeText(observed.idle ? 0 : observed.position)));
+    {
+        QSignalBlocker quiet(volume_);  // a report is not an order to the player
+        volume_->setValue(observed.volume);
+    }
+    {
+        QSignalBlocker quiet(mute_);
+        mute_->setChecked(observed.muted);
+        mute_->setIcon(style()->standardIcon(observed.muted ? QStyle::SP_MediaVolumeMuted
+                                                            : QStyle::SP_MediaVolume));
+    }
 }
 
 }  // namespace vellora::server

@@ -80,6 +80,7 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     // 1, 277, 611 x 45 in the original reaches 2 pixels past the tab
     // control's right and bottom edges: kept inside its frame, below the lists.
     strip_ = new PlayerStrip(tabs_);
+    strip_->bind(server.player());
     strip_->setGeometry(1, 275, 608, 44);
     strip_->raise();
 

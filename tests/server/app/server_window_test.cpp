@@ -229,6 +229,22 @@ class ServerWindowTest : public QObject {
         auto* nowPlaying = window_->findChild<QLabel*>(QStringLiteral("正在播放"));
         QCOMPARE(nowPlaying->text(), QStringLiteral("海阔天空"));
         QTRY_VERIFY_WITH_TIMEOUT(media.requests("/song.wav") > 0, kWaitMs);
+
+        // The strip follows the player as mpv reports it.
+        PlayerStrip& strip = window_->playerStrip();
+        QTRY_COMPARE_WITH_TIMEOUT(strip.seekBar()->maximum(), 30, kWaitMs);
+        QVERIFY(strip.seekBar()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.position()->text() != QStringLiteral("00:00"), kWaitMs);
+        strip.playPause()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(server_->player().observed().paused, kWaitMs);
+        strip.volume()->setValue(40);
+        QCOMPARE(server_->player().volume(), 40);
+        strip.mute()->click();
+        QVERIFY(server_->player().mute());
+        QTRY_VERIFY_WITH_TIMEOUT(strip.mute()->isChecked(), kWaitMs);
+        strip.stopButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(strip.position()->text(), QStringLiteral("00:00"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!strip.seekBar()->isEnabled(), kWaitMs);
     }
 
     // queued titles, the row playing (-1 none), the row selected (-1 none),
