@@ -60,6 +60,13 @@ void returnLargeBuffersToTheSystem() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
+std::string outputText(bool failing, const std::string& detail) {
+    if (!failing) return "audio output works again";
+    return "audio output failed (" + detail +
+           "): the song waits, and the output is tried again every " +
+           std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s";
+}
+
 // The event log hears what happens in both front ends. It never blocks:
 // these listeners run under the queue's lock and on the transport's threads.
 void logEvents(EventLog& log, JukeboxServer& server) {
@@ -84,13 +91,7 @@ void logEvents(EventLog& log, JukeboxServer& server) {
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
     server.player().setOutputCallback([&log](bool failing, const std::string& detail) {
-        if (failing) {
-            log.warning("audio output failed (" + detail +
-                        "): the song waits, and the output is tried again every " +
-                        std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s");
-        } else {
-            log.warning("audio output works again");
-        }
+        log.warning(outputText(failing, detail));
     });
     server.library().setIndexListener(
         [&log](const vellora::library::LibraryService::IndexReport& r) {
@@ -159,7 +160,15 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
     {
         ServerWindow window(server);
         display.setWindow(&window);
-        QObject::connect(&window, &ServerWindow::quitRequested, &app, &QCoreApplication::quit);
+        // exit(), not quit(), which would first ask the window to close.
+        QObject::connect(&window, &ServerWindow::quitRequested, &app,
+                         [] { QCoreApplication::exit(0); });
+        // A failing output shows in the window's status bar as well.
+        server.player().setOutputCallback([&log, &window](bool failing, const std::string& detail) {
+            std::string text = outputText(failing, detail);
+            log.warning(text);
+            window.showNotice(QString::fromStdString(text));
+        });
         if (screenshot) {
             // The window as it opens, without taking the port.
             window.tabs().setCurrentIndex(options.screenshotPage);

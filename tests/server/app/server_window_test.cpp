@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "common/messaging/erpc_client.h"
+#include "common/messaging/erpc_server.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
@@ -245,6 +246,23 @@ class ServerWindowTest : public QObject {
         strip.stopButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(strip.position()->text(), QStringLiteral("00:00"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!strip.seekBar()->isEnabled(), kWaitMs);
+    }
+
+    // A port taken: the window says so and runs on; the operator's own
+    // requests still queue.
+    void listenFailureShowsInTheStatusBar() {
+        messaging::ERPCServer other;
+        QVERIFY(other.start(0, [](const messaging::TransportEvent&) {}));
+        ServerOptions options = quietOptions();
+        options.port = other.port();
+        QVERIFY(!window_->start(options));
+        auto* notice = window_->findChild<QLabel*>(QStringLiteral("提示"));
+        QVERIFY(!notice->text().isEmpty());
+        QCOMPARE(notice->text(), QString::fromStdString(server_->errorText()));
+        QVERIFY(window_->clock().timer().isActive());
+        queue({"a"});
+        QTRY_COMPARE(queuedTitles(), QStringList{"a"});
+        other.stop();
     }
 
     // queued titles, the row playing (-1 none), the row selected (-1 none),
