@@ -7,6 +7,7 @@
 #include "server/app/about_window.h"
 #include "server/app/gbk_qstring.h"
 #include "server/app/program_icon.h"
+#include "server/app/report_list.h"
 
 namespace vellora::server {
 
@@ -72,10 +73,14 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     tabs_->setGeometry(3, 59, 610, 320);
     QWidget* queuePage = tabs_->addPage(QStringLiteral("已点歌曲"), QStringLiteral("已点歌曲"));
     QWidget* searchPage = tabs_->addPage(QStringLiteral("点歌台"), QStringLiteral("点歌台"));
-    tabs_->addPage(QStringLiteral("在线"), QStringLiteral("在线"));
+    QWidget* onlinePage = tabs_->addPage(QStringLiteral("在线"), QStringLiteral("在线"));
     queuePage_ = new QueuePage(queuePage, server.queue());
     searchPage_ = new SearchPage(searchPage, server.queue());
     connect(searchPage_, &SearchPage::notice, this, &ServerWindow::showNotice);
+    // Ours: the page is empty in the original; it lists the clients.
+    online_ = new OnlineModel(server.intake(), this);
+    makeReportList(onlinePage, QStringLiteral("在线列表"), online_, &OnlineModel::columnWidth)
+        ->setGeometry(2, 23, 605, 252);
 
     // 1, 277, 611 x 45 in the original reaches 2 pixels past the tab
     // control's right and bottom edges: kept inside its frame, below the lists.

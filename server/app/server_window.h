@@ -1,8 +1,8 @@
 // ServerWindow: vellora-server's main window. The banner "标签2", the tab
 // control "高级选择夹1" with the pages "已点歌曲" (the queue), "点歌台" (the
-// search) and "在线", the player strip at the bottom of the tab control, and
-// the status bar "状态条1": part 0 "当前播放", part 1 the song that plays,
-// and a third part of ours for what fails (a port taken, no sound).
+// search) and "在线" (the clients connected), the player strip at the bottom of the tab control,
+// and the status bar "状态条1": part 0 "当前播放", part 1 the song that plays, and a third part of
+// ours for what fails (a port taken, no sound).
 //
 // The close box and minimising hide the window behind the tray icon
 // (ServerTray); only "退出" ends the program, by quitRequested(), which the
@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "server/app/online_model.h"
 #include "server/app/player_strip.h"
 #include "server/app/queue_page.h"
 #include "server/app/scheduler_clock.h"
@@ -56,6 +57,7 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     ServerTray& tray() const { return *tray_; }
     QueuePage& queuePage() const { return *queuePage_; }
     SearchPage& searchPage() const { return *searchPage_; }
+    OnlineModel& online() const { return *online_; }
     PlayerStrip& playerStrip() const { return *strip_; }
     SchedulerClock& clock() const { return *clock_; }
 
@@ -73,6 +75,7 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     SchedulerClock* clock_;
     TabControl* tabs_;
     QueuePage* queuePage_;
+    OnlineModel* online_;
     SearchPage* searchPage_;
     PlayerStrip* strip_;
     QLabel* nowPlaying_;

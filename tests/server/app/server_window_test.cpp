@@ -223,6 +223,10 @@ class ServerWindowTest : public QObject {
         request.append(text::utf8ToGbk("海阔天空"));
         request.append(media.url("/song.wav"));
         QVERIFY(client.send(request.pack()));
+        OnlineModel& online = window_->online();
+        QTRY_COMPARE_WITH_TIMEOUT(online.rowCount(), 1, kWaitMs);
+        QCOMPARE(online.index(0, OnlineModel::kAddress).data().toString(),
+                 QStringLiteral("127.0.0.1"));
 
         QTRY_COMPARE_WITH_TIMEOUT(queuedTitles(), QStringList{"海阔天空"}, kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(queueModel()->index(0, kColumnState).data().toString(),
@@ -246,6 +250,9 @@ class ServerWindowTest : public QObject {
         strip.stopButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(strip.position()->text(), QStringLiteral("00:00"), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!strip.seekBar()->isEnabled(), kWaitMs);
+
+        client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(online.rowCount(), 0, kWaitMs);
     }
 
     // A port taken: the window says so and runs on; the operator's own
