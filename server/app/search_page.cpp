@@ -123,7 +123,11 @@ void SearchPage::queueSelected() {
     if (selected.isEmpty()) return;
     std::optional<search::SongRow> song = results_->row(selected.front().row());
     if (!song) return;
-    queue_.appendRow(text::systemTexts().localRequester, song->title, song->url);
+    RequestQueue::Append outcome =
+        queue_.appendRow(text::systemTexts().localRequester, song->title, song->url);
+    if (outcome != RequestQueue::Append::Done) {
+        emit notice(QStringLiteral("队列已满: 这首歌没有排上"));
+    }
 }
 
 }  // namespace vellora::server

@@ -489,6 +489,13 @@ class ServerWindowTest : public QObject {
         QCOMPARE(server_->queue().cell(0, kColumnTitle), text::utf8ToGbk("晴天"));
         QCOMPARE(server_->queue().cell(0, kColumnAddress), std::string("http://127.0.0.1:9/a.mp3"));
         QTRY_COMPARE(queuedTitles(), QStringList{"晴天"});
+
+        // A full queue takes nothing more, and the operator is told.
+        server_->queue().setLimits({.maxRows = 1, .maxBytes = 1 << 20});
+        window_->searchPage().queueSelected();
+        QCOMPARE(server_->queue().rowCount(), 1);
+        auto* notice = window_->findChild<QLabel*>(QStringLiteral("提示"));
+        QVERIFY(notice->text().contains(QStringLiteral("队列已满")));
     }
 };
 
