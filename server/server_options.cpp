@@ -1,6 +1,7 @@
 #include "server/server_options.h"
 
 #include "common/base/whole_number.h"
+#include "common/net/host_port.h"
 
 namespace vellora::server {
 namespace {
@@ -11,6 +12,8 @@ constexpr const char* kUsage =
     "                      [--max-queue N] [--max-queue-bytes N] [--stall-timeout S]\n"
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
     "                      [--library DIR [--library-port N]]\n"
+    "                      [--search-service HOST[:PORT]]\n"
+    "                      [--screenshot FILE [--page N]]\n"
     "\n"
     "The song-request jukebox server: keeps the queue of requested songs,\n"
     "plays them and tells every connected client what has started.\n"
@@ -31,6 +34,12 @@ constexpr const char* kUsage =
     "  --library DIR         serve the music in DIR to listeners' searches\n"
     "  --library-port N      HTTP port of that library service (default 8082;\n"
     "                        0 picks a free one)\n"
+    "  --search-service HOST[:PORT]\n"
+    "                        the window's song search asks this service (default:\n"
+    "                        the music library of --library)\n"
+    "  --screenshot FILE     draw the window into the PNG FILE and exit\n"
+    "  --page N              the page shown in the screenshot: 0 the queue,\n"
+    "                        1 the search, 2 the clients online (default 0)\n"
     "  --help, --version\n";
 
 ParsedServerOptions fail(const std::string& why) {
@@ -99,6 +108,22 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             auto n = number(0, 65535, "a port number");
             if (!n) return fail(*numberError);
             o.libraryPort = static_cast<int>(*n);
+        } else if (arg == "--search-service") {
+            auto text = value();
+            auto hostPort = text ? net::parseHostPort(*text, 80) : std::nullopt;
+            if (!hostPort || hostPort->host.empty()) {
+                return fail("--search-service needs HOST or HOST:PORT");
+            }
+            o.searchService = *text;
+        } else if (arg == "--screenshot") {
+            auto text = value();
+            if (!text || text->empty()) return fail("--screenshot needs a file name");
+            o.screenshotFile = *text;
+        } else if (arg == "--page") {
+            auto text = value();
+            auto n = text ? parseWholeNumber(*text, 0, 2) : std::nullopt;
+            if (!n) return fail("--page needs a page number from 0 to 2");
+            o.screenshotPage = static_cast<int>(*n);
         } else if (arg == "--audio") {
             auto text = value();
             if (!text || (*text != "auto" && *text != "pulse" && *text != "alsa" &&

@@ -26,6 +26,12 @@ struct ServerOptions {
     // The music folder the embedded library service serves; empty for none.
     std::filesystem::path libraryFolder;
     int libraryPort = net::kLibraryPort;
+    // The window's search service, HOST[:PORT]; empty for the embedded
+    // library (with --library) or none.
+    std::string searchService;
+    // Renders the window to this PNG file on the offscreen platform and exits.
+    std::string screenshotFile;
+    int screenshotPage = 0;  // the tab control's page shown in the screenshot
 };
 
 struct ParsedServerOptions {

@@ -50,7 +50,7 @@ ServerConnection::~ServerConnection() {
 
 void ServerConnection::open() {
     asio::post(strand_, [self = shared_from_this()] {
-        self->server_.deliver({ServerEventKind::Connected, self->id_, {}});
+        self->server_.deliver({ServerEventKind::Connected, self->id_, self->address_});
         self->waitForData();
     });
 }

@@ -20,7 +20,7 @@ enum class ClientEventKind : int { None = -1, Closed = 0, Data = 1 };
 struct TransportEvent {
     ServerEventKind kind = ServerEventKind::None;
     ClientId client = 0;
-    std::string_view data;  // the message, for Data
+    std::string_view data;  // the message, for Data; the peer's address, for Connected
 };
 
 // One event of the client endpoint, valid only during the handler call.

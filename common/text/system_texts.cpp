@@ -16,6 +16,7 @@ const SystemTexts& systemTexts() {
         .sourceKugou = utf8ToGbk("酷狗"),
         .sourceKuwo = utf8ToGbk("酷我"),
         .sourceXiami = utf8ToGbk("虾米"),
+        .localRequester = utf8ToGbk("本机"),
     };
     return texts;
 }

@@ -23,6 +23,8 @@ struct SystemTexts {
     std::string sourceKugou;    // "酷狗"
     std::string sourceKuwo;     // "酷我"
     std::string sourceXiami;    // "虾米"
+    // The requester of a song that the server's own operator queues.
+    std::string localRequester;  // "本机"
 };
 
 const SystemTexts& systemTexts();

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <chrono>
 #include <clocale>
@@ -11,8 +12,12 @@
 #include <vector>
 
 #include "common/base/quit_signal_set.h"
+#include "server/app/cjk_font.h"
+#include "server/app/now_playing_relay.h"
+#include "server/app/program_icon.h"
 #include "server/app/quit_signals.h"
 #include "server/app/scheduler_clock.h"
+#include "server/app/server_window.h"
 #include "server/event_log.h"
 #include "server/jukebox_server.h"
 #include "server/server_options.h"
@@ -55,18 +60,16 @@ void returnLargeBuffersToTheSystem() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
-int runHeadless(int argc, char** argv, const ServerOptions& options) {
-    raiseOpenFileLimit();
-    returnLargeBuffersToTheSystem();
-    vellora::blockQuitSignals();
-    QCoreApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
-    QuitSignals quitSignals;
+std::string outputText(bool failing, const std::string& detail) {
+    if (!failing) return "audio output works again";
+    return "audio output failed (" + detail +
+           "): the song waits, and the output is tried again every " +
+           std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s";
+}
 
-    // The log never blocks: these listeners run under the queue's lock and on
-    // the transport's threads.
-    EventLog log(STDOUT_FILENO);
-    JukeboxServer server(log);
+// The event log hears what happens in both front ends. It never blocks:
+// these listeners run under the queue's lock and on the transport's threads.
+void logEvents(EventLog& log, JukeboxServer& server) {
     server.queue().subscribe([&log](const QueueChange& change) {
         if (change.kind == QueueChange::Kind::RowAppended) log.queued(change.cells);
         if (change.kind == QueueChange::Kind::RowRemoved) log.removed(change.cells);
@@ -88,13 +91,7 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
     server.player().setOutputCallback([&log](bool failing, const std::string& detail) {
-        if (failing) {
-            log.warning("audio output failed (" + detail +
-                        "): the song waits, and the output is tried again every " +
-                        std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s");
-        } else {
-            log.warning("audio output works again");
-        }
+        log.warning(outputText(failing, detail));
     });
     server.library().setIndexListener(
         [&log](const vellora::library::LibraryService::IndexReport& r) {
@@ -104,6 +101,19 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
                 log.libraryIndexFailed(r.error);
             }
         });
+}
+
+int runHeadless(int argc, char** argv, const ServerOptions& options) {
+    raiseOpenFileLimit();
+    returnLargeBuffersToTheSystem();
+    vellora::blockQuitSignals();
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
+    QuitSignals quitSignals;
+
+    EventLog log(STDOUT_FILENO);
+    JukeboxServer server(log);
+    logEvents(log, server);
     SchedulerClock clock(server);
     if (!server.start(options)) {
         std::fprintf(stderr, "vellora-server: %s\n", server.errorText().c_str());
@@ -126,6 +136,70 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
     return status;
 }
 
+// The window over the same jukebox: start and end as headless, with the
+// window's clock in place of the headless one.
+int runWindow(int argc, char** argv, const ServerOptions& options) {
+    bool screenshot = !options.screenshotFile.empty();
+    if (screenshot) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    raiseOpenFileLimit();
+    returnLargeBuffersToTheSystem();
+    vellora::blockQuitSignals();
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
+    useCjkFont();
+    QApplication::setWindowIcon(programIcon());
+    // Hidden in the tray, the window is closed in Qt's eyes: only "退出" quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitSignals quitSignals;
+
+    EventLog log(STDOUT_FILENO);
+    NowPlayingRelay display(log);
+    JukeboxServer server(display);
+    logEvents(log, server);
+    int status = 0;
+    {
+        ServerWindow window(server);
+        display.setWindow(&window);
+        // exit(), not quit(), which would first ask the window to close.
+        QObject::connect(&window, &ServerWindow::quitRequested, &app,
+                         [] { QCoreApplication::exit(0); });
+        // A failing output shows in the window's status bar as well.
+        server.player().setOutputCallback([&log, &window](bool failing, const std::string& detail) {
+            std::string text = outputText(failing, detail);
+            log.warning(text);
+            window.showNotice(QString::fromStdString(text));
+        });
+        if (screenshot) {
+            // The window as it opens, without taking the port.
+            window.tabs().setCurrentIndex(options.screenshotPage);
+            window.show();
+            QCoreApplication::processEvents();
+            if (!window.grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
+                std::fprintf(stderr, "vellora-server: cannot write %s\n",
+                             options.screenshotFile.c_str());
+                status = 1;
+            }
+        } else {
+            window.show();
+            if (window.start(options)) {
+                log.listening(server.transport().port());
+                if (!options.libraryFolder.empty()) {
+                    log.libraryListening(server.library().port());
+                }
+            }
+            status = app.exec();
+        }
+        // The end, in order: the clock stopped, the player closed, the
+        // transport stopped and the port released; then the window goes,
+        // with no wakeup of the player left to reach it.
+        window.clock().stop();
+        server.stop();
+        display.setWindow(nullptr);
+    }
+    log.stop(kLogFlushOnQuit);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,10 +208,6 @@ int main(int argc, char** argv) {
         std::fputs(parsed.message->c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
-    if (!parsed.options.headless) {
-        std::fputs("vellora-server: this build has no window yet; start it with --headless\n",
-                   stderr);
-        return 2;
-    }
+    if (!parsed.options.headless) return runWindow(argc, argv, parsed.options);
     return runHeadless(argc, argv, parsed.options);
 }

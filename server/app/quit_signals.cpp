@@ -18,7 +18,9 @@ QuitSignals::QuitSignals() {
         signalfd_siginfo info;
         while (read(fd_.get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
-        QCoreApplication::quit();
+        // exit(), not quit(): Qt's quit() first asks every window to close,
+        // and the server's window refuses (its close box only hides it).
+        QCoreApplication::exit(0);
     });
 }
 

@@ -2,7 +2,11 @@
 
 namespace vellora::server {
 
-SchedulerClock::SchedulerClock(JukeboxServer& server) : server_(server) {
+SchedulerClock::SchedulerClock(JukeboxServer& server, QObject* parent)
+    : QObject(parent), server_(server) {
+    // A member with a parent is safe: it is destroyed, and leaves its parent's
+    // children, before QObject's destructor deletes the remaining children.
+    timer_.setParent(this);
     connect(&timer_, &QTimer::timeout, this, [this] {
         // A stalled song ends here, so that this very tick starts the next one.
         server_.player().checkProgress();

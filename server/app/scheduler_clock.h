@@ -20,10 +20,12 @@ class SchedulerClock : public QObject {
     static constexpr int kTickMilliseconds = 1000;
 
     // Call before server.start(), so the player is created with the wakeup in place.
-    explicit SchedulerClock(JukeboxServer& server);
+    explicit SchedulerClock(JukeboxServer& server, QObject* parent = nullptr);
 
     void start() { timer_.start(kTickMilliseconds); }
     void stop() { timer_.stop(); }
+    // The timer itself, a child of the clock: the window names it "时钟1".
+    QTimer& timer() { return timer_; }
 
   private:
     JukeboxServer& server_;

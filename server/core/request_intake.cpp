@@ -8,6 +8,12 @@
 namespace vellora::server {
 
 void RequestIntake::onServerEvent(const messaging::TransportEvent& event) {
+    if (event.kind == messaging::ServerEventKind::Connected && connections_) {
+        connections_(event.client, true, event.data);
+    }
+    if (event.kind == messaging::ServerEventKind::Disconnected && connections_) {
+        connections_(event.client, false, {});
+    }
     if (event.kind != messaging::ServerEventKind::Data) return;
     packet_.unpack(event.data);
     // A request names a title and an address; anything shorter is no request.

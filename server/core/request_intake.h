@@ -26,15 +26,23 @@ class RequestIntake {
     // dropped and the cap it met (TooManyRows or TooManyBytes).
     using RefusalListener = std::function<void(messaging::ClientId, RequestQueue::Append)>;
 
+    // Called on the transport's thread when a client connects (with its
+    // address) or disconnects (address empty); the window lists them.
+    using ConnectionListener =
+        std::function<void(messaging::ClientId, bool connected, std::string_view address)>;
+
     explicit RequestIntake(RequestQueue& queue) : queue_(queue) {}
 
     // Set before the transport starts.
     void setRefusalListener(RefusalListener listener) { refused_ = std::move(listener); }
+    // Set before the transport starts.
+    void setConnectionListener(ConnectionListener listener) { connections_ = std::move(listener); }
     void onServerEvent(const messaging::TransportEvent& event);
 
   private:
     RequestQueue& queue_;
     RefusalListener refused_;
+    ConnectionListener connections_;
     messaging::MessagePacket packet_;
 };
 

@@ -107,6 +107,12 @@ void RequestQueue::subscribe(Listener listener) {
     listeners_.push_back(std::move(listener));
 }
 
+std::vector<QueueRow> RequestQueue::snapshotAndSubscribe(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.push_back(std::move(listener));
+    return {rows_.begin(), rows_.end()};
+}
+
 int RequestQueue::findFirstLocked(int column, std::string_view text) const {
     if (column < 0 || column >= kQueueColumnCount) return -1;
     for (size_t i = 0; i < rows_.size(); ++i) {

@@ -83,6 +83,10 @@ class RequestQueue {
 
     // Registers a listener for every later change; listeners live as long as the queue.
     void subscribe(Listener listener);
+    // The same, and returns the rows as they stand at that moment, under the
+    // one lock: a view that mirrors the queue starts from these rows and
+    // applies every later change, so it neither misses nor doubles a row.
+    std::vector<QueueRow> snapshotAndSubscribe(Listener listener);
 
   private:
     bool validRow(int row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }

@@ -82,6 +82,13 @@ bool MediaPlayerControl::create(const Settings& settings) {
         errorText_ = std::string("libmpv could not start: ") + mpv_error_string(status);
         return false;
     }
+    // What the window's player strip shows; mpv reports each change as an event.
+    mpv_observe_property(h.get(), 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h.get(), 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h.get(), 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(h.get(), 0, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(h.get(), 0, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(h.get(), 0, "mute", MPV_FORMAT_FLAG);
     errorText_.clear();
     stallTimeout_ = settings.stallTimeout;
     clock_ = settings.clock;
@@ -141,6 +148,9 @@ void MediaPlayerControl::processEvents() {
                 }
                 break;
             }
+            case MPV_EVENT_PROPERTY_CHANGE:
+                propertyChanged(*static_cast<mpv_event_property*>(event->data));
+                break;
             case MPV_EVENT_SHUTDOWN:
                 close();
                 return;
@@ -148,6 +158,29 @@ void MediaPlayerControl::processEvents() {
                 break;
         }
     }
+}
+
+void MediaPlayerControl::propertyChanged(const mpv_event_property& property) {
+    std::string_view name = property.name;
+    // A property without a value (no song: no time-pos) reads as its rest value.
+    double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property.data) : 0;
+    bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<int*>(property.data) != 0;
+    if (name == "time-pos") {
+        observed_.position = number;
+    } else if (name == "duration") {
+        observed_.duration = number;
+    } else if (name == "pause") {
+        observed_.paused = flag;
+    } else if (name == "idle-active") {
+        observed_.idle = flag;
+    } else if (name == "volume") {
+        observed_.volume = static_cast<int>(number);
+    } else if (name == "mute") {
+        observed_.muted = flag;
+    } else {
+        return;
+    }
+    if (observedCallback_) observedCallback_(observed_);
 }
 
 void MediaPlayerControl::endCurrent(EndReason reason, const std::string& detail) {

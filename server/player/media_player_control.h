@@ -41,6 +41,7 @@
 #include "server/core/scheduled_player.h"
 
 struct mpv_handle;
+struct mpv_event_property;
 
 namespace vellora::server {
 
@@ -71,6 +72,18 @@ class MediaPlayerControl : public ScheduledPlayer {
     // Called on the owner's thread when the audio output starts failing
     // (`failing`, with what went wrong) and when a song plays again after that.
     using OutputCallback = std::function<void(bool failing, const std::string& detail)>;
+    // What a view of the player shows, as mpv last reported it (observed
+    // properties: mpv says when they change; nobody polls).
+    struct Observed {
+        double position = 0;  // seconds into the song
+        double duration = 0;  // seconds; 0 while unknown
+        bool paused = false;
+        bool idle = true;  // no song loaded
+        int volume = 100;
+        bool muted = false;
+    };
+    // Called on the owner's thread, from processEvents(), after a change.
+    using ObservedCallback = std::function<void(const Observed&)>;
 
     MediaPlayerControl();
     ~MediaPlayerControl() override;
@@ -81,6 +94,8 @@ class MediaPlayerControl : public ScheduledPlayer {
     void setWakeupCallback(WakeupCallback callback) { wakeup_ = std::move(callback); }
     void setEndedCallback(EndedCallback callback) { ended_ = std::move(callback); }
     void setOutputCallback(OutputCallback callback) { output_ = std::move(callback); }
+    void setObservedCallback(ObservedCallback callback) { observedCallback_ = std::move(callback); }
+    const Observed& observed() const { return observed_; }
 
     // Creates and initializes the mpv handle. False (errorText() says why)
     // leaves the player empty: the server then runs without sound.
@@ -127,6 +142,7 @@ class MediaPlayerControl : public ScheduledPlayer {
     std::optional<double> getDouble(const char* property);
     std::string getText(const char* property);
     void endCurrent(EndReason reason, const std::string& detail);
+    void propertyChanged(const mpv_event_property& property);
     // Opens url_ in mpv and enters Loading; an error when mpv refused it.
     Status load();
     void outputFailed(const std::string& detail);
@@ -139,6 +155,8 @@ class MediaPlayerControl : public ScheduledPlayer {
     WakeupCallback wakeup_;
     EndedCallback ended_;
     OutputCallback output_;
+    ObservedCallback observedCallback_;
+    Observed observed_;
     std::string errorText_;
     std::chrono::seconds stallTimeout_{20};
     std::function<std::chrono::steady_clock::time_point()> clock_;

@@ -309,6 +309,60 @@ TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
     }
 }
 
+// The same program with its window, on the offscreen platform: the same
+// start, requests and playing, and a quit signal ends it in order, the port
+// released; a port taken leaves the window running and says so on stderr.
+TEST(WindowedServer, PlaysRequestsAndEndsCleanlyOnSignal) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testing::MediaServer media({{"/a.wav", testing::makeWav(20)}});
+    ChildProcess server(serverBinary, {"--port", "0", "--audio", "null"});
+    auto listening = server.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    int port = portOf(*listening);
+    messaging::ERPCClient client;
+    ASSERT_TRUE(client.connect(port, "127.0.0.1", [](const messaging::ClientEvent&) {}));
+    ASSERT_TRUE(client.send(request("一首歌", media.url("/a.wav"))));
+    EXPECT_TRUE(server.waitForLine("queued\t", 10s));
+    EXPECT_EQ(server.waitForLine("started\t", 10s), "started\t一首歌");
+    EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
+
+    asio::io_context io;
+    asio::ip::tcp::acceptor again(io);
+    boost::system::error_code error;
+    again.open(asio::ip::tcp::v4(), error);
+    // The client's connection may linger in TIME_WAIT; a listener may not.
+    again.set_option(asio::socket_base::reuse_address(true), error);
+    again.bind({asio::ip::address_v4::any(), static_cast<unsigned short>(port)}, error);
+    EXPECT_FALSE(error) << "the port stays taken: " << error.message();
+}
+
+TEST(WindowedServer, ATakenPortLeavesTheWindowRunning) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    asio::io_context io;
+    asio::ip::tcp::acceptor taken(io, {asio::ip::address_v4::any(), 0});
+    std::string port = std::to_string(taken.local_endpoint().port());
+    ChildProcess server(serverBinary, {"--port", port, "--audio", "null"}, true);
+    auto error = server.waitForLine("vellora-server: cannot listen on port " + port, 10s);
+    EXPECT_TRUE(error);
+    EXPECT_EQ(server.wait(1500ms), -1);  // still running: the window stays
+    EXPECT_EQ(server.stop(SIGINT, 10s), 0);
+}
+
+TEST(WindowedServer, ScreenshotsOfEachPage) {
+    testing::TempFolder folder;
+    for (const char* page : {"0", "1", "2"}) {
+        std::string file = (folder.path() / (std::string("page") + page + ".png")).string();
+        ChildProcess shot(serverBinary, {"--screenshot", file, "--page", page});
+        EXPECT_EQ(shot.wait(20s), 0) << page;
+        std::FILE* png = std::fopen(file.c_str(), "rb");
+        ASSERT_TRUE(png) << file;
+        char magic[8] = {};
+        EXPECT_EQ(std::fread(magic, 1, 8, png), 8u);
+        std::fclose(png);
+        EXPECT_EQ(std::string(magic, 4), "\x89PNG");
+    }
+}
+
 }  // namespace
 }  // namespace vellora
 

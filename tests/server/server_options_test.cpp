@@ -19,10 +19,14 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_EQ(parsed.options.audioOutput, "auto");
     EXPECT_TRUE(parsed.options.libraryFolder.empty());
 
-    parsed = parseServerOptions({"--headless", "--port", "9000", "--max-connections", "20000",
-                                 "--audio", "null", "--library", "/music", "--library-port", "0",
-                                 "--max-connections-per-address", "0", "--max-queue", "5",
-                                 "--max-queue-bytes", "1000", "--stall-timeout", "2"});
+    parsed = parseServerOptions(
+        {"--headless", "--port",          "9000",  "--max-connections",
+         "20000",      "--audio",         "null",  "--library",
+         "/music",     "--library-port",  "0",     "--max-connections-per-address",
+         "0",          "--max-queue",     "5",     "--max-queue-bytes",
+         "1000",       "--stall-timeout", "2",     "--search-service",
+         "[::1]:8090", "--screenshot",    "a.png", "--page",
+         "2"});
     EXPECT_FALSE(parsed.message);
     EXPECT_TRUE(parsed.options.headless);
     EXPECT_EQ(parsed.options.port, 9000);
@@ -34,6 +38,9 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_EQ(parsed.options.maxQueueRows, 5u);
     EXPECT_EQ(parsed.options.maxQueueBytes, 1000u);
     EXPECT_EQ(parsed.options.stallTimeoutSeconds, 2);
+    EXPECT_EQ(parsed.options.searchService, "[::1]:8090");
+    EXPECT_EQ(parsed.options.screenshotFile, "a.png");
+    EXPECT_EQ(parsed.options.screenshotPage, 2);
 }
 
 TEST(ServerOptions, BadArgumentsAreClearErrors) {
@@ -57,6 +64,10 @@ TEST(ServerOptions, BadArgumentsAreClearErrors) {
         {{"--max-queue-bytes"}, "--max-queue-bytes needs"},
         {{"--max-queue-bytes", "64MiB"}, "--max-queue-bytes needs"},
         {{"--stall-timeout", "0"}, "--stall-timeout needs"},
+        {{"--search-service"}, "--search-service needs"},
+        {{"--search-service", ":80"}, "--search-service needs"},
+        {{"--screenshot"}, "--screenshot needs"},
+        {{"--page", "3"}, "--page needs"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"extra"}, "unknown argument 'extra'"},
     };

@@ -80,6 +80,23 @@ TEST_F(RequestIntakeTest, ConnectionEventsAndDuplicates) {
     EXPECT_EQ(queue.cell(1, kColumnNumber), "2");
 }
 
+// The window's list of clients hears connections with the peer's address
+// (the data of a Connected event) and disconnections; data events are no
+// connection news.
+TEST_F(RequestIntakeTest, ConnectionListenerHearsComingsAndGoings) {
+    std::vector<std::string> heard;
+    intake.setConnectionListener(
+        [&heard](messaging::ClientId client, bool connected, std::string_view address) {
+            heard.push_back(std::to_string(client) + (connected ? " in " : " out ") +
+                            std::string(address));
+        });
+    deliver(ServerEventKind::Connected, 4, "127.0.0.1");
+    request(4, {req, "t", "u"});
+    deliver(ServerEventKind::Disconnected, 4, "");
+    EXPECT_EQ(heard, (std::vector<std::string>{"4 in 127.0.0.1", "4 out "}));
+    EXPECT_EQ(queue.rowCount(), 1);
+}
+
 TEST_F(RequestIntakeTest, ARequestPastACapIsDroppedAndReported) {
     std::vector<std::pair<messaging::ClientId, RequestQueue::Append>> refused;
     intake.setRefusalListener([&](messaging::ClientId client, RequestQueue::Append why) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "common/text/system_texts.h"
@@ -83,6 +85,60 @@ TEST(RequestQueue, ListenersSeeEveryChangeInOrder) {
         seen,
         (std::vector<std::pair<K, int>>{
             {K::RowAppended, 0}, {K::CellChanged, 0}, {K::RowRemoved, 0}, {K::AllRemoved, -1}}));
+}
+
+// A view that joins while rows arrive starts from the snapshot and applies
+// every later change, as the window's model does with the changes posted to
+// its thread: it must end with exactly the queue's rows, none lost between
+// the snapshot and the subscription and none doubled.
+TEST(RequestQueue, SnapshotAndSubscribeMissNoRowAndDoubleNone) {
+    RequestQueue q;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&q, &go, w] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < 500; ++i) {
+                q.appendRow(std::to_string(w), "t" + std::to_string(i), "u");
+                if (i % 7 == 0) q.removeRow(0);
+                if (i % 11 == 0) q.setCell(0, kColumnState, playing());
+            }
+        });
+    }
+    go = true;
+    while (q.rowCount() < 50) std::this_thread::yield();
+    std::mutex m;
+    std::vector<QueueChange> posted;  // what the listener hands to the view's thread
+    std::vector<QueueRow> start = q.snapshotAndSubscribe([&](const QueueChange& c) {
+        std::lock_guard lock(m);
+        posted.push_back(c);
+    });
+    for (std::thread& t : writers) t.join();
+
+    std::deque<QueueRow> mirror(start.begin(), start.end());
+    for (const QueueChange& c : posted) {
+        auto row = static_cast<size_t>(c.row);
+        switch (c.kind) {
+            case QueueChange::Kind::RowAppended:
+                ASSERT_EQ(row, mirror.size());
+                mirror.push_back(c.cells);
+                break;
+            case QueueChange::Kind::RowRemoved:
+                ASSERT_LT(row, mirror.size());
+                ASSERT_EQ(mirror[row], c.cells);
+                mirror.erase(mirror.begin() + c.row);
+                break;
+            case QueueChange::Kind::AllRemoved:
+                mirror.clear();
+                break;
+            case QueueChange::Kind::CellChanged:
+                ASSERT_LT(row, mirror.size());
+                mirror[row][static_cast<size_t>(c.column)] = c.cells[static_cast<size_t>(c.column)];
+                break;
+        }
+    }
+    std::vector<QueueRow> now = q.snapshot();
+    EXPECT_EQ(std::vector<QueueRow>(mirror.begin(), mirror.end()), now);
 }
 
 TEST(RequestQueue, RowsAreWholeWhileAnotherThreadAppends) {
