@@ -20,7 +20,7 @@
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
-#include "server/app/cjk_font.h"
+#include "common/widgets/cjk_font.h"
 #include "server/app/now_playing_relay.h"
 #include "server/app/server_window.h"
 
@@ -73,7 +73,7 @@ Gaps measure(const std::function<bool()>& done, qint64 limitMs) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    useCjkFont();
+    widgets::useCjkFont();
     NoLog noLog;
     NowPlayingRelay display(noLog);
     JukeboxServer server(display);

@@ -7,6 +7,8 @@
 
 namespace vellora::cli {
 
+int runFavourites(const std::vector<std::string>& args);
+int runHistory(const std::vector<std::string>& args);
 int runRequest(const std::vector<std::string>& args);
 int runSearch(const std::vector<std::string>& args);
 int runWatch(const std::vector<std::string>& args);

@@ -19,6 +19,9 @@ constexpr Command kCommands[] = {
     {"search", vellora::cli::runSearch, "search NAME          look songs up by name"},
     {"request", vellora::cli::runRequest, "request TITLE URL    ask the server to play a song"},
     {"watch", vellora::cli::runWatch, "watch                print what the server announces"},
+    {"history", vellora::cli::runHistory, "history              print the client's history"},
+    {"favourites", vellora::cli::runFavourites,
+     "favourites           print the client's favourites"},
 };
 
 void printUsage(std::FILE* out) {

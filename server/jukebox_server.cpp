@@ -5,6 +5,7 @@ namespace vellora::server {
 bool JukeboxServer::start(const ServerOptions& options) {
     // Without a player the server still takes requests (see playerError()).
     player_.create({.audioOutput = options.audioOutput,
+                    .audioDevice = options.audioDevice,
                     .stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds)});
     queue_.setLimits({.maxRows = options.maxQueueRows, .maxBytes = options.maxQueueBytes});
     transport_.setMaxConnections(options.maxConnections);

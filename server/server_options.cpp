@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
     "                      [--library DIR [--library-port N]]\n"
     "                      [--search-service HOST[:PORT]]\n"
-    "                      [--screenshot FILE [--page N]]\n"
+    "                      [--screenshot FILE [--page N] [--screenshot-rows N]]\n"
     "\n"
     "The song-request jukebox server: keeps the queue of requested songs,\n"
     "plays them and tells every connected client what has started.\n"
@@ -40,6 +40,9 @@ constexpr const char* kUsage =
     "  --screenshot FILE     draw the window into the PNG FILE and exit\n"
     "  --page N              the page shown in the screenshot: 0 the queue,\n"
     "                        1 the search, 2 the clients online (default 0)\n"
+    "  --screenshot-rows N   with --screenshot: start the server as usual, wait\n"
+    "                        (at most 60 s) until clients have queued N requests\n"
+    "                        and the first plays, then draw the window\n"
     "  --help, --version\n";
 
 ParsedServerOptions fail(const std::string& why) {
@@ -124,6 +127,10 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             auto n = text ? parseWholeNumber(*text, 0, 2) : std::nullopt;
             if (!n) return fail("--page needs a page number from 0 to 2");
             o.screenshotPage = static_cast<int>(*n);
+        } else if (arg == "--screenshot-rows") {
+            auto n = number(1, 100, "a number of requests");
+            if (!n) return fail(*numberError);
+            o.screenshotRows = static_cast<int>(*n);
         } else if (arg == "--audio") {
             auto text = value();
             if (!text || (*text != "auto" && *text != "pulse" && *text != "alsa" &&
@@ -134,6 +141,9 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
         } else {
             return fail("unknown argument '" + arg + "'");
         }
+    }
+    if (o.screenshotRows > 0 && o.screenshotFile.empty()) {
+        return fail("--screenshot-rows needs --screenshot FILE");
     }
     return parsed;
 }

@@ -23,6 +23,9 @@ struct ServerOptions {
     // A song that makes no progress this long while it should play ends as failed.
     int stallTimeoutSeconds = 20;
     std::string audioOutput = "auto";  // auto, pulse, alsa, pipewire or null
+    // The device within that output; empty for the output's own choice. No
+    // option sets it: tests name a device that does not exist.
+    std::string audioDevice;
     // The music folder the embedded library service serves; empty for none.
     std::filesystem::path libraryFolder;
     int libraryPort = net::kLibraryPort;
@@ -32,6 +35,10 @@ struct ServerOptions {
     // Renders the window to this PNG file on the offscreen platform and exits.
     std::string screenshotFile;
     int screenshotPage = 0;  // the tab control's page shown in the screenshot
+    // With a screenshot: 0 draws the window as it opens, without taking the
+    // port; N serves as usual and draws once N requests are queued and the
+    // first plays.
+    int screenshotRows = 0;
 };
 
 struct ParsedServerOptions {

@@ -17,6 +17,14 @@ const SystemTexts& systemTexts() {
         .sourceKuwo = utf8ToGbk("酷我"),
         .sourceXiami = utf8ToGbk("虾米"),
         .localRequester = utf8ToGbk("本机"),
+        .connecting = utf8ToGbk("连接中.."),
+        .connected = utf8ToGbk("连接成功"),
+        .connectFailed = utf8ToGbk("连接失败"),
+        .disconnected = utf8ToGbk("连接断开"),
+        .requestNotSent = utf8ToGbk("未连接，点歌未发送"),
+        .serverSection = utf8ToGbk("服务地址"),
+        .searchSection = utf8ToGbk("搜索服务"),
+        .addressKey = utf8ToGbk("地址"),
     };
     return texts;
 }

@@ -25,6 +25,25 @@ struct SystemTexts {
     std::string sourceXiami;    // "虾米"
     // The requester of a song that the server's own operator queues.
     std::string localRequester;  // "本机"
+    // The client's connection states (status bar pane 3) and what it says
+    // when a request finds no connection.
+    std::string connecting;      // "连接中.."
+    std::string connected;       // "连接成功"
+    std::string connectFailed;   // "连接失败"
+    std::string disconnected;    // "连接断开"
+    std::string requestNotSent;  // "未连接，点歌未发送"
+    // The client's config.ini: its sections and their key.
+    std::string serverSection;  // "服务地址"
+    std::string searchSection;  // "搜索服务"
+    std::string addressKey;     // "地址"
+};
+
+// The names of the client's files in its data directory. File names on
+// Linux are UTF-8, so these stay UTF-8.
+struct SystemFileNames {
+    static constexpr const char* config = "config.ini";
+    static constexpr const char* history = "已点歌曲.dta";
+    static constexpr const char* favourites = "收藏歌曲.dta";
 };
 
 const SystemTexts& systemTexts();

@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "server/app/program_icon.h"
+#include "common/widgets/program_icon.h"
+#include "server/app/server_icon.h"
 
 namespace vellora::server {
 
@@ -35,8 +36,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setFixedSize(361, 176);
 
     auto* picture = label(this, "图片框1", {}, {8, 8, 36, 36});
-    picture->setPixmap(programPixmap(36));
-    // The texts are 11 pixels high in the original, too low for a Chinese
+    picture->setPixmap(widgets::programPixmap(drawServerIcon, 36));
+    // The texts are 11 pixels high in the classic layout, too low for a Chinese
     // font here: 18 high, each still clear of the next.
     label(this, "标签3", QStringLiteral("服务器版本：1.0"), {78, 13, 122, 18});
     // The support group's contact: this project has none but its README.

@@ -3,8 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -12,11 +15,14 @@
 #include <vector>
 
 #include "common/base/quit_signal_set.h"
-#include "server/app/cjk_font.h"
+#include "common/text/system_texts.h"
+#include "common/widgets/cjk_font.h"
+#include "common/widgets/gbk_qstring.h"
+#include "common/widgets/program_icon.h"
 #include "server/app/now_playing_relay.h"
-#include "server/app/program_icon.h"
 #include "server/app/quit_signals.h"
 #include "server/app/scheduler_clock.h"
+#include "server/app/server_icon.h"
 #include "server/app/server_window.h"
 #include "server/event_log.h"
 #include "server/jukebox_server.h"
@@ -60,13 +66,6 @@ void returnLargeBuffersToTheSystem() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
-std::string outputText(bool failing, const std::string& detail) {
-    if (!failing) return "audio output works again";
-    return "audio output failed (" + detail +
-           "): the song waits, and the output is tried again every " +
-           std::to_string(MediaPlayerControl::kOutputRetry.count()) + " s";
-}
-
 // The event log hears what happens in both front ends. It never blocks:
 // these listeners run under the queue's lock and on the transport's threads.
 void logEvents(EventLog& log, JukeboxServer& server) {
@@ -91,7 +90,7 @@ void logEvents(EventLog& log, JukeboxServer& server) {
         [&log](const std::string& url, MediaPlayerControl::EndReason reason,
                const std::string& detail) { log.ended(url, endedHow(reason), detail); });
     server.player().setOutputCallback([&log](bool failing, const std::string& detail) {
-        log.warning(outputText(failing, detail));
+        log.warning(MediaPlayerControl::outputReport(failing, detail));
     });
     server.library().setIndexListener(
         [&log](const vellora::library::LibraryService::IndexReport& r) {
@@ -101,6 +100,49 @@ void logEvents(EventLog& log, JukeboxServer& server) {
                 log.libraryIndexFailed(r.error);
             }
         });
+}
+
+// Draws the window into the screenshot file; false (and says so) when it cannot.
+bool saveScreenshot(ServerWindow& window, const ServerOptions& options) {
+    window.tabs().setCurrentIndex(options.screenshotPage);
+    QCoreApplication::processEvents();
+    if (window.grab().save(QString::fromStdString(options.screenshotFile), "PNG")) return true;
+    std::fprintf(stderr, "vellora-server: cannot write %s\n", options.screenshotFile.c_str());
+    return false;
+}
+
+// The screenshot of a server at work: waits until clients have queued the
+// rows asked for and the first plays: the queue list shows them, the status
+// bar names the song and the player has reported it (the strip shows it
+// playing). False when that does not happen within the time allowed, or a
+// quit signal came first.
+bool screenshotWhenQueued(ServerWindow& window, MediaPlayerControl& player,
+                          const ServerOptions& options) {
+    constexpr std::chrono::seconds kWaitForRequests{60};
+    constexpr int kReady = 2;  // not 0, which a quit signal's exit() gives
+    QAbstractItemModel* queue = window.queuePage().list()->model();
+    const QString playing = vellora::widgets::fromGbk(vellora::text::systemTexts().playing);
+    QEventLoop wait;
+    auto check = [&] {
+        if (queue->rowCount() >= options.screenshotRows &&
+            queue->index(0, kColumnState).data().toString() == playing && !player.observed().idle) {
+            wait.exit(kReady);
+        }
+    };
+    // The player's reports have no signal of their own: a short look-again
+    // serves this one-off wait.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, &wait, check);
+    again.start(50);
+    QTimer::singleShot(kWaitForRequests, &wait, [&wait] { wait.exit(1); });
+    if (wait.exec() != kReady) {
+        std::fprintf(stderr,
+                     "vellora-server: no screenshot: %d requests were not queued and playing "
+                     "within %d s\n",
+                     options.screenshotRows, static_cast<int>(kWaitForRequests.count()));
+        return false;
+    }
+    return saveScreenshot(window, options);
 }
 
 int runHeadless(int argc, char** argv, const ServerOptions& options) {
@@ -146,8 +188,8 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
     vellora::blockQuitSignals();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
-    useCjkFont();
-    QApplication::setWindowIcon(programIcon());
+    vellora::widgets::useCjkFont();
+    QApplication::setWindowIcon(vellora::widgets::programIcon(drawServerIcon));
     // Hidden in the tray, the window is closed in Qt's eyes: only "退出" quits.
     QApplication::setQuitOnLastWindowClosed(false);
     QuitSignals quitSignals;
@@ -163,31 +205,27 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
         // exit(), not quit(), which would first ask the window to close.
         QObject::connect(&window, &ServerWindow::quitRequested, &app,
                          [] { QCoreApplication::exit(0); });
-        // A failing output shows in the window's status bar as well.
-        server.player().setOutputCallback([&log, &window](bool failing, const std::string& detail) {
-            std::string text = outputText(failing, detail);
-            log.warning(text);
-            window.showNotice(QString::fromStdString(text));
-        });
-        if (screenshot) {
+        // The window shows a failing output in its status bar; the log hears it too.
+        QObject::connect(&window, &ServerWindow::outputReported, &app,
+                         [&log](const QString& text) { log.warning(text.toStdString()); });
+        if (screenshot && options.screenshotRows == 0) {
             // The window as it opens, without taking the port.
-            window.tabs().setCurrentIndex(options.screenshotPage);
             window.show();
-            QCoreApplication::processEvents();
-            if (!window.grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
-                std::fprintf(stderr, "vellora-server: cannot write %s\n",
-                             options.screenshotFile.c_str());
-                status = 1;
-            }
+            if (!saveScreenshot(window, options)) status = 1;
         } else {
             window.show();
-            if (window.start(options)) {
+            bool started = window.start(options);
+            if (started) {
                 log.listening(server.transport().port());
                 if (!options.libraryFolder.empty()) {
                     log.libraryListening(server.library().port());
                 }
             }
-            status = app.exec();
+            if (!screenshot) {
+                status = app.exec();
+            } else if (!started || !screenshotWhenQueued(window, server.player(), options)) {
+                status = 1;
+            }
         }
         // The end, in order: the clock stopped, the player closed, the
         // transport stopped and the port released; then the window goes,

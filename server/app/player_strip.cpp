@@ -22,6 +22,27 @@ QPushButton* iconButton(QWidget* parent, const char* name, QStyle::StandardPixma
 
 }  // namespace
 
+// The strip as the player's window.
+class PlayerStrip::Window : public PlayerWindow {
+  public:
+    explicit Window(QWidget& strip) : strip_(strip) {}
+    Place place() const override {
+        QRect at = strip_.geometry();
+        return {at.x(), at.y(), at.width(), at.height()};
+    }
+    void setPlace(const Place& place) override {
+        strip_.setGeometry(place.left, place.top, place.width, place.height);
+    }
+    bool isVisible() const override { return strip_.isVisible(); }
+    void setVisible(bool visible) override { strip_.setVisible(visible); }
+    bool isEnabled() const override { return strip_.isEnabled(); }
+    void setEnabled(bool enabled) override { strip_.setEnabled(enabled); }
+    void close() override { strip_.close(); }
+
+  private:
+    QWidget& strip_;
+};
+
 PlayerStrip::PlayerStrip(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("播放器"));
     setAutoFillBackground(true);
@@ -50,16 +71,16 @@ PlayerStrip::PlayerStrip(QWidget* parent) : QWidget(parent) {
     row->addWidget(volume_);
 }
 
-}  // namespace vellora::server
-
-namespace vellora::server {
-
 PlayerStrip::~PlayerStrip() {
-    if (player_) player_->setObservedCallback({});
+    if (!player_) return;
+    player_->setObservedCallback({});
+    player_->setWindow(nullptr);
 }
 
 void PlayerStrip::bind(MediaPlayerControl& player) {
     player_ = &player;
+    window_ = std::make_unique<Window>(*this);
+    player.setWindow(window_.get());
     MediaPlayerControl* p = &player;
     connect(playPause_, &QPushButton::clicked, this, [p] {
         const MediaPlayerControl::Observed& now = p->observed();

@@ -4,7 +4,10 @@
 //
 // Bound to the MediaPlayerControl: the controls call the player, and the
 // player's observed properties (position, duration, pause, volume, mute)
-// set the controls as mpv reports them, with no polling.
+// set the controls as mpv reports them, with no polling. The strip is also
+// the player's PlayerWindow: the player's window operations (left, top,
+// width, height, move, visible, enabled, close) move, show, enable and close
+// this widget, in its parent's (the tab control's) coordinates.
 //
 // Main thread, as the player.
 #pragma once
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QWidget>
+#include <memory>
 
 #include "server/player/media_player_control.h"
 
@@ -24,7 +28,8 @@ class PlayerStrip : public QWidget {
     explicit PlayerStrip(QWidget* parent);
     ~PlayerStrip() override;
 
-    // Binds the controls to `player`, which must outlive the strip's use.
+    // Binds the controls to `player`, and the player's window operations to
+    // the strip, until the strip goes. `player` must outlive the strip's use.
     void bind(MediaPlayerControl& player);
     // Shows what the player reports.
     void showObserved(const MediaPlayerControl::Observed& observed);
@@ -37,7 +42,10 @@ class PlayerStrip : public QWidget {
     QPushButton* mute() const { return mute_; }
 
   private:
+    class Window;
+
     MediaPlayerControl* player_ = nullptr;
+    std::unique_ptr<Window> window_;
     QPushButton* playPause_;
     QPushButton* stop_;
     QSlider* seek_;

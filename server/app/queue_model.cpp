@@ -1,40 +1,23 @@
 #include "server/app/queue_model.h"
 
 #include <QMetaObject>
-#include <mutex>
 
-#include "server/app/gbk_qstring.h"
+#include "common/widgets/gbk_qstring.h"
 
 namespace vellora::server {
 
-// What the queue's listener holds: the model while it lives.
-struct QueueModel::Relay {
-    std::mutex mutex;  // guards model
-    QueueModel* model = nullptr;
-};
-
-QueueModel::QueueModel(RequestQueue& queue, QObject* parent)
-    : QAbstractTableModel(parent), relay_(std::make_shared<Relay>()) {
-    relay_->model = this;
-    std::vector<QueueRow> rows =
-        queue.snapshotAndSubscribe([relay = relay_](const QueueChange& change) {
-            // Posting only queues an event: it never waits for the main thread.
-            std::lock_guard lock(relay->mutex);
-            if (!relay->model) return;
-            QueueModel* model = relay->model;
-            QMetaObject::invokeMethod(
-                model, [model, change] { model->apply(change); }, Qt::QueuedConnection);
-        });
-    rows_.assign(rows.begin(), rows.end());
+QueueModel::QueueModel(RequestQueue& queue, QObject* parent) : QAbstractTableModel(parent) {
+    feed_ = std::make_unique<QueueFeed>(queue, [this] {
+        // Posting only queues an event: it never waits for the main thread.
+        QMetaObject::invokeMethod(this, &QueueModel::takeChanges, Qt::QueuedConnection);
+    });
 }
 
-QueueModel::~QueueModel() {
-    std::lock_guard lock(relay_->mutex);
-    relay_->model = nullptr;
-}
+// The feed goes first: no wake is under way once it is gone.
+QueueModel::~QueueModel() = default;
 
 int QueueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : rows();
 }
 
 int QueueModel::columnCount(const QModelIndex& parent) const {
@@ -42,10 +25,10 @@ int QueueModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || static_cast<size_t>(index.row()) >= rows_.size()) return {};
+    if (!index.isValid() || index.row() >= rows()) return {};
     if (role == Qt::DisplayRole) {
-        return fromGbk(
-            rows_[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
+        return widgets::fromGbk(
+            feed_->rows()[static_cast<size_t>(index.row())][static_cast<size_t>(index.column())]);
     }
     if (role == Qt::TextAlignmentRole) {
         int horizontal = index.column() == kColumnState ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -67,29 +50,43 @@ int QueueModel::columnWidth(int column) {
     return column >= 0 && column < kQueueColumnCount ? kWidths[column] : 0;
 }
 
+void QueueModel::takeChanges() {
+    std::vector<QueueChange> changes = feed_->takeChanges();
+    // A run of appended rows (a burst of requests) is one insertion for the
+    // views: they lay out once, not once a row.
+    for (size_t i = 0; i < changes.size();) {
+        size_t end = i;
+        while (end < changes.size() && changes[end].kind == QueueChange::Kind::RowAppended) ++end;
+        if (end > i) {
+            beginInsertRows({}, rows(), rows() + static_cast<int>(end - i) - 1);
+            for (; i < end; ++i) (void)feed_->apply(changes[i]);
+            endInsertRows();
+        } else {
+            apply(changes[i++]);
+        }
+    }
+}
+
 void QueueModel::apply(const QueueChange& change) {
-    auto row = static_cast<size_t>(change.row);
+    if (!feed_->applies(change)) return;
     switch (change.kind) {
         case QueueChange::Kind::RowAppended:
-            beginInsertRows({}, static_cast<int>(rows_.size()), static_cast<int>(rows_.size()));
-            rows_.push_back(change.cells);
+            beginInsertRows({}, rows(), rows());
+            (void)feed_->apply(change);
             endInsertRows();
             break;
         case QueueChange::Kind::RowRemoved:
-            if (row >= rows_.size()) break;
             beginRemoveRows({}, change.row, change.row);
-            rows_.erase(rows_.begin() + change.row);
+            (void)feed_->apply(change);
             endRemoveRows();
             break;
         case QueueChange::Kind::AllRemoved:
             beginResetModel();
-            rows_.clear();
+            (void)feed_->apply(change);
             endResetModel();
             break;
         case QueueChange::Kind::CellChanged:
-            if (row >= rows_.size()) break;
-            rows_[row][static_cast<size_t>(change.column)] =
-                change.cells[static_cast<size_t>(change.column)];
+            (void)feed_->apply(change);
             emit dataChanged(index(change.row, change.column), index(change.row, change.column));
             break;
     }

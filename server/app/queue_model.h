@@ -1,22 +1,20 @@
 // QueueModel: the request queue as a Qt table model, for "超级列表框1".
 //
-// The model keeps a mirror of the queue's rows on the main thread. It starts
-// from the rows as they stand and then applies every change of the queue in
-// order (RequestQueue::snapshotAndSubscribe), so no row is lost or doubled.
-// The queue's listener runs on whichever thread changed the queue (the
-// transport's threads for requests), under the queue's lock: it only posts
-// the change to the main thread, where the mirror and the view are updated.
+// The model adapts a QueueFeed, which keeps the queue's rows on the main
+// thread and hands it the queue's changes from the threads that make them
+// (the transport's, for requests). The feed's wake posts one event to the
+// main thread per burst of changes; there the model takes them all and
+// announces each to its views, a run of appended rows as one insertion.
 //
-// Main thread, except the listener, which only posts. The model may die
-// before the queue: the listener then posts nothing (a small shared relay,
-// guarded by its own mutex, is cut in the destructor).
+// Main thread, except the feed's wake, which only posts. The model may die
+// before the queue: the feed then stops waking, and an event already posted
+// dies with the model.
 #pragma once
 
 #include <QAbstractTableModel>
-#include <deque>
 #include <memory>
 
-#include "server/core/request_queue.h"
+#include "server/core/queue_feed.h"
 
 namespace vellora::server {
 
@@ -35,11 +33,12 @@ class QueueModel : public QAbstractTableModel {
     static int columnWidth(int column);
 
   private:
-    struct Relay;
+    // Applies every change the feed holds.
+    void takeChanges();
     void apply(const QueueChange& change);
+    int rows() const { return static_cast<int>(feed_->rows().size()); }
 
-    std::deque<QueueRow> rows_;
-    std::shared_ptr<Relay> relay_;
+    std::unique_ptr<QueueFeed> feed_;
 };
 
 }  // namespace vellora::server

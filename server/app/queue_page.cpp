@@ -2,13 +2,14 @@
 
 #include <QItemSelectionModel>
 
-#include "server/app/report_list.h"
+#include "common/widgets/report_list.h"
 
 namespace vellora::server {
 
 QueuePage::QueuePage(QWidget* page, RequestQueue& queue)
     : QObject(page), queue_(queue), model_(new QueueModel(queue, this)) {
-    list_ = makeReportList(page, QStringLiteral("超级列表框1"), model_, &QueueModel::columnWidth);
+    list_ = widgets::makeReportList(page, QStringLiteral("超级列表框1"), model_,
+                                    &QueueModel::columnWidth);
     list_->setGeometry(2, 23, 605, 252);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
 

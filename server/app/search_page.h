@@ -6,12 +6,13 @@
 // "搜索" sets the page counter to 1 and "更多" adds 1 to it; each click then
 // starts a search run on a thread of the page's pool with the counter's
 // value, the source and the song name read on the click, so overlapping runs
-// each fetch the page they were started for. Runs fill the list and set the
-// buttons through interfaces that only post to the main thread.
+// each fetch the page they were started for. Runs report to a
+// SearchDelivery, whose wake posts to the main thread; there the page
+// delivers the reports, in order, to the list, the buttons and its signals.
 //
-// Main thread, except the runs, which touch only the SongSearch and those
-// posting interfaces. The destructor waits for the runs under way (each is
-// bounded by the web request's time-outs).
+// Main thread, except the runs, which touch only the SongSearch and the
+// delivery. The destructor waits for the runs under way (each is bounded by
+// the web request's time-outs).
 #pragma once
 
 #include <QComboBox>
@@ -24,8 +25,9 @@
 #include <memory>
 #include <string>
 
+#include "common/search/search_delivery.h"
 #include "common/search/song_search.h"
-#include "server/app/song_list_model.h"
+#include "common/widgets/song_list_model.h"
 #include "server/core/request_queue.h"
 
 namespace vellora::server {
@@ -42,7 +44,7 @@ class SearchPage : public QObject {
     // The page number of the next run (0 before any click).
     int searchPage() const { return searchPage_; }
 
-    SongListModel& results() { return *results_; }
+    widgets::SongListModel& results() { return *results_; }
     QTreeView* list() const { return list_; }
     QPushButton* searchButton() const { return search_; }
     QPushButton* moreButton() const { return more_; }
@@ -60,17 +62,18 @@ class SearchPage : public QObject {
     void searchEnded(int page, int songs);
 
   private:
-    class Buttons;
+    class View;
     void startSearch();
 
     RequestQueue& queue_;
-    SongListModel* results_;
+    widgets::SongListModel* results_;
     QComboBox* source_;
     QLineEdit* song_;
     QPushButton* search_;
     QPushButton* more_;
     QTreeView* list_;
-    std::unique_ptr<Buttons> buttons_;
+    std::unique_ptr<View> view_;
+    std::unique_ptr<search::SearchDelivery> delivery_;
     std::unique_ptr<search::SongSearch> searchService_;
     int searchPage_ = 0;
     QThreadPool runs_;  // last member: destroyed, and so waited for, first

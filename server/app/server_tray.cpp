@@ -1,11 +1,12 @@
 #include "server/app/server_tray.h"
 
-#include "server/app/program_icon.h"
+#include "common/widgets/program_icon.h"
+#include "server/app/server_icon.h"
 
 namespace vellora::server {
 
 ServerTray::ServerTray(QWidget* window) : QObject(window), window_(window), icon_(this) {
-    icon_.setIcon(programIcon());
+    icon_.setIcon(widgets::programIcon(drawServerIcon));
     icon_.setToolTip(QStringLiteral("vellora-server"));
     menu_ = new QMenu(window);
     menu_->setObjectName(QStringLiteral("托盘"));

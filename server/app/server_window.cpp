@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "common/widgets/gbk_qstring.h"
+#include "common/widgets/program_icon.h"
+#include "common/widgets/report_list.h"
 #include "server/app/about_window.h"
-#include "server/app/gbk_qstring.h"
-#include "server/app/program_icon.h"
-#include "server/app/report_list.h"
+#include "server/app/server_icon.h"
 
 namespace vellora::server {
 
@@ -21,7 +22,7 @@ constexpr int kClientHeight = 382;
 QLabel* makeBanner(QWidget* parent) {
     auto* banner = new QLabel(parent);
     banner->setObjectName(QStringLiteral("标签2"));
-    // 641 pixels in the original, wider than the window: cut to its width.
+    // 641 pixels in the classic layout, wider than the window: cut to its width.
     banner->setGeometry(0, 0, kClientWidth, 56);
     banner->setTextFormat(Qt::RichText);
     banner->setText(QStringLiteral(
@@ -52,7 +53,7 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
       clock_(new SchedulerClock(server, this)) {
     setObjectName(QStringLiteral("ServerWindow"));
     setWindowTitle(QStringLiteral("vellora-server"));
-    setWindowIcon(programIcon());
+    setWindowIcon(widgets::programIcon(drawServerIcon));
     clock_->timer().setObjectName(QStringLiteral("时钟1"));
     connect(tray_, &ServerTray::aboutRequested, this, &ServerWindow::openAbout);
     connect(tray_, &ServerTray::quitRequested, this, &ServerWindow::quitRequested);
@@ -68,7 +69,7 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
                              QPoint(QueuePage::kPopupOffset, QueuePage::kPopupOffset));
     });
 
-    tabs_ = new TabControl(client);
+    tabs_ = new widgets::TabControl(client);
     tabs_->setObjectName(QStringLiteral("高级选择夹1"));
     tabs_->setGeometry(3, 59, 610, 320);
     QWidget* queuePage = tabs_->addPage(QStringLiteral("已点歌曲"), QStringLiteral("已点歌曲"));
@@ -77,12 +78,13 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     queuePage_ = new QueuePage(queuePage, server.queue());
     searchPage_ = new SearchPage(searchPage, server.queue());
     connect(searchPage_, &SearchPage::notice, this, &ServerWindow::showNotice);
-    // Ours: the page is empty in the original; it lists the clients.
+    // Ours: the page is empty in the classic layout; it lists the clients.
     online_ = new OnlineModel(server.intake(), this);
-    makeReportList(onlinePage, QStringLiteral("在线列表"), online_, &OnlineModel::columnWidth)
+    widgets::makeReportList(onlinePage, QStringLiteral("在线列表"), online_,
+                            &OnlineModel::columnWidth)
         ->setGeometry(2, 23, 605, 252);
 
-    // 1, 277, 611 x 45 in the original reaches 2 pixels past the tab
+    // 1, 277, 611 x 45 in the classic layout reaches 2 pixels past the tab
     // control's right and bottom edges: kept inside its frame, below the lists.
     strip_ = new PlayerStrip(tabs_);
     strip_->bind(server.player());
@@ -97,13 +99,22 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     nowPlaying_ = statusPart(bar, "正在播放", "等待中..", 500);
     notice_ = statusPart(bar, "提示", "", 0);
 
+    // A failing audio output holds the song (the player reads Waiting): the
+    // operator learns why nothing sounds.
+    server.player().setOutputCallback([this](bool failing, const std::string& detail) {
+        QString text = QString::fromStdString(MediaPlayerControl::outputReport(failing, detail));
+        showNotice(text);
+        emit outputReported(text);
+    });
+
     setFixedSize(kClientWidth, kClientHeight + bar->sizeHint().height());
     move(50, 50);
 }
 
 ServerWindow::~ServerWindow() {
-    // No tick may run on a window that is going away.
+    // No tick may run on a window that is going away, nor a report reach it.
     clock_->stop();
+    server_.player().setOutputCallback({});
 }
 
 QWidget* ServerWindow::openAbout() {
@@ -150,7 +161,7 @@ bool ServerWindow::start(const ServerOptions& options) {
 }
 
 void ServerWindow::showNowPlaying(std::string_view name) {
-    nowPlaying_->setText(fromGbk(name));
+    nowPlaying_->setText(widgets::fromGbk(name));
 }
 
 void ServerWindow::showNotice(const QString& text) {

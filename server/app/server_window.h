@@ -19,13 +19,13 @@
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include "common/widgets/tab_control.h"
 #include "server/app/online_model.h"
 #include "server/app/player_strip.h"
 #include "server/app/queue_page.h"
 #include "server/app/scheduler_clock.h"
 #include "server/app/search_page.h"
 #include "server/app/server_tray.h"
-#include "server/app/tab_control.h"
 #include "server/core/now_playing_display.h"
 #include "server/jukebox_server.h"
 
@@ -36,7 +36,8 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
   public:
     enum Page { kQueuePage = 0, kSearchPage = 1, kOnlinePage = 2 };
 
-    // Call before server.start(): the clock sets the player's wakeup.
+    // Call before server.start(): the clock sets the player's wakeup, and the
+    // window its output callback.
     explicit ServerWindow(JukeboxServer& server, QWidget* parent = nullptr);
     ~ServerWindow() override;
 
@@ -53,7 +54,7 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     // Opens the about window, modal; returns it (it deletes itself on close).
     QWidget* openAbout();
 
-    TabControl& tabs() const { return *tabs_; }
+    widgets::TabControl& tabs() const { return *tabs_; }
     ServerTray& tray() const { return *tray_; }
     QueuePage& queuePage() const { return *queuePage_; }
     SearchPage& searchPage() const { return *searchPage_; }
@@ -64,6 +65,9 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
   signals:
     // "退出" was chosen.
     void quitRequested();
+    // The player's audio output failed, or works again; the status bar's
+    // third part shows `text` already.
+    void outputReported(const QString& text);
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -73,7 +77,7 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     JukeboxServer& server_;
     ServerTray* tray_;
     SchedulerClock* clock_;
-    TabControl* tabs_;
+    widgets::TabControl* tabs_;
     QueuePage* queuePage_;
     OnlineModel* online_;
     SearchPage* searchPage_;

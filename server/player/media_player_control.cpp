@@ -32,7 +32,7 @@ MediaPlayerControl::~MediaPlayerControl() {
 }
 
 bool MediaPlayerControl::create(const Settings& settings) {
-    close();
+    closePlayer();
     std::unique_ptr<mpv_handle, HandleDeleter> h(mpv_create());
     if (!h) {
         errorText_ = "libmpv could not create a player (is LC_NUMERIC set to C?)";
@@ -97,7 +97,19 @@ bool MediaPlayerControl::create(const Settings& settings) {
     return true;
 }
 
+std::string MediaPlayerControl::outputReport(bool failing, const std::string& detail) {
+    if (!failing) return "audio output works again";
+    return "audio output failed (" + detail +
+           "): the song waits, and the output is tried again every " +
+           std::to_string(kOutputRetry.count()) + " s";
+}
+
 void MediaPlayerControl::close() {
+    closePlayer();
+    if (window_) window_->close();
+}
+
+void MediaPlayerControl::closePlayer() {
     if (!mpv_) return;
     mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
     mpv_.reset();

@@ -24,6 +24,10 @@
 //   the output callback says so once per failure spell, and the song is
 //   opened again every kOutputRetry until the output works.
 //
+// The player's visible part is a PlayerWindow of the front end's (none when
+// headless): the window operations act on it, and without one they read 0
+// or false and change nothing, as on a player never created.
+//
 // Lives on one thread, the owner's (the server's main thread): every call,
 // processEvents() included, happens there. mpv calls the wakeup callback on
 // its own threads; the owner must then arrange for processEvents() to run on
@@ -39,6 +43,7 @@
 
 #include "common/base/result.h"
 #include "server/core/scheduled_player.h"
+#include "server/player/player_window.h"
 
 struct mpv_handle;
 struct mpv_event_property;
@@ -72,6 +77,9 @@ class MediaPlayerControl : public ScheduledPlayer {
     // Called on the owner's thread when the audio output starts failing
     // (`failing`, with what went wrong) and when a song plays again after that.
     using OutputCallback = std::function<void(bool failing, const std::string& detail)>;
+    // What the operator is told of such a call: a line for the log and the
+    // window's status bar.
+    static std::string outputReport(bool failing, const std::string& detail);
     // What a view of the player shows, as mpv last reported it (observed
     // properties: mpv says when they change; nobody polls).
     struct Observed {
@@ -97,11 +105,32 @@ class MediaPlayerControl : public ScheduledPlayer {
     void setObservedCallback(ObservedCallback callback) { observedCallback_ = std::move(callback); }
     const Observed& observed() const { return observed_; }
 
+    // The window the window operations act on; nullptr for none. The window
+    // must outlive its use: a front end whose window goes first sets nullptr.
+    void setWindow(PlayerWindow* window) { window_ = window; }
+
     // Creates and initializes the mpv handle. False (errorText() says why)
     // leaves the player empty: the server then runs without sound.
     bool create(const Settings& settings);
-    // Stops playback and destroys the handle.
+    // Stops playback, destroys the handle and closes the window.
     void close();
+
+    // Window operations. Without a value: the window's figure. With one:
+    // moves that edge (or sizes by it), keeping the other three figures, and
+    // returns 1 when the window now stands there, else 0.
+    int left(std::optional<int> value = std::nullopt);
+    int top(std::optional<int> value = std::nullopt);
+    int width(std::optional<int> value = std::nullopt);
+    int height(std::optional<int> value = std::nullopt);
+    // Moves and sizes the window in one step; a figure not given keeps its value.
+    void move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
+              std::optional<int> height);
+    // Without a value: whether the window shows. With one: shows or hides it
+    // and returns whether it showed before.
+    bool visible(std::optional<bool> value = std::nullopt);
+    // Without a value: whether the window is enabled. With one: enables or
+    // disables it and returns whether it was disabled before.
+    bool enabled(std::optional<bool> value = std::nullopt);
     // Handles mpv's pending events; the owner calls it after each wakeup.
     void processEvents();
     // Ends a stalled song and retries a failed audio output (see above); the
@@ -138,6 +167,10 @@ class MediaPlayerControl : public ScheduledPlayer {
     // OutputFailed: the song is held while the audio output fails.
     enum class Phase { Idle, Loading, Loaded, OutputFailed };
 
+    // Stops playback and destroys the handle; the window stays.
+    void closePlayer();
+    // The window's figure that `field` picks, optionally set first (see left()).
+    int edge(int PlayerWindow::Place::*field, std::optional<int> value);
     bool getFlag(const char* property);
     std::optional<double> getDouble(const char* property);
     std::string getText(const char* property);
@@ -152,6 +185,7 @@ class MediaPlayerControl : public ScheduledPlayer {
         void operator()(mpv_handle* h) const;
     };
     std::unique_ptr<mpv_handle, HandleDeleter> mpv_;
+    PlayerWindow* window_ = nullptr;
     WakeupCallback wakeup_;
     EndedCallback ended_;
     OutputCallback output_;

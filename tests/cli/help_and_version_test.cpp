@@ -23,6 +23,8 @@ TEST(Cli, EveryCommandAnswersHelpAndTheProgramItsVersion) {
          "TEXT] [--page N] NAME"},
         {{"request", "--help"}, "usage: vellora-cli request"},
         {{"watch", "--help"}, "usage: vellora-cli watch"},
+        {{"history", "--help"}, "usage: vellora-cli history [--data-dir DIR]"},
+        {{"favourites", "--help"}, "usage: vellora-cli favourites [--data-dir DIR]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());

@@ -363,6 +363,28 @@ TEST(WindowedServer, ScreenshotsOfEachPage) {
     }
 }
 
+// --screenshot-rows: the server serves as usual, and draws its window once
+// the requests that clients send are queued and the first plays.
+TEST(WindowedServer, AScreenshotWaitsForTheRequestsAsked) {
+    testing::MediaServer media({{"/song.wav", testing::makeWav(30)}});
+    testing::TempFolder folder;
+    std::string file = (folder.path() / "queue.png").string();
+    ChildProcess shot(serverBinary, {"--screenshot", file, "--screenshot-rows", "2", "--port", "0",
+                                     "--audio", "null"});
+    auto listening = shot.waitForLine("listening\t", 10s);
+    ASSERT_TRUE(listening);
+    messaging::ERPCClient client;
+    ASSERT_TRUE(
+        client.connect(portOf(*listening), "127.0.0.1", [](const messaging::ClientEvent&) {}));
+    ASSERT_TRUE(client.send(request("晴天", media.url("/song.wav"))));
+    EXPECT_EQ(shot.wait(1500ms), -1);  // one row is not two: it waits
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(client.send(request("稻香", media.url("/song.wav"))));
+    EXPECT_EQ(shot.wait(20s), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_GT(media.requests("/song.wav"), 0);  // the first played
+}
+
 }  // namespace
 }  // namespace vellora
 

@@ -19,14 +19,20 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_EQ(parsed.options.audioOutput, "auto");
     EXPECT_TRUE(parsed.options.libraryFolder.empty());
 
-    parsed = parseServerOptions(
-        {"--headless", "--port",          "9000",  "--max-connections",
-         "20000",      "--audio",         "null",  "--library",
-         "/music",     "--library-port",  "0",     "--max-connections-per-address",
-         "0",          "--max-queue",     "5",     "--max-queue-bytes",
-         "1000",       "--stall-timeout", "2",     "--search-service",
-         "[::1]:8090", "--screenshot",    "a.png", "--page",
-         "2"});
+    parsed = parseServerOptions({"--headless", "--port",
+                                 "9000",       "--max-connections",
+                                 "20000",      "--audio",
+                                 "null",       "--library",
+                                 "/music",     "--library-port",
+                                 "0",          "--max-connections-per-address",
+                                 "0",          "--max-queue",
+                                 "5",          "--max-queue-bytes",
+                                 "1000",       "--stall-timeout",
+                                 "2",          "--search-service",
+                                 "[::1]:8090", "--screenshot",
+                                 "a.png",      "--page",
+                                 "2",          "--screenshot-rows",
+                                 "3"});
     EXPECT_FALSE(parsed.message);
     EXPECT_TRUE(parsed.options.headless);
     EXPECT_EQ(parsed.options.port, 9000);
@@ -41,6 +47,7 @@ TEST(ServerOptions, DefaultsAndValues) {
     EXPECT_EQ(parsed.options.searchService, "[::1]:8090");
     EXPECT_EQ(parsed.options.screenshotFile, "a.png");
     EXPECT_EQ(parsed.options.screenshotPage, 2);
+    EXPECT_EQ(parsed.options.screenshotRows, 3);
 }
 
 TEST(ServerOptions, BadArgumentsAreClearErrors) {
@@ -68,6 +75,8 @@ TEST(ServerOptions, BadArgumentsAreClearErrors) {
         {{"--search-service", ":80"}, "--search-service needs"},
         {{"--screenshot"}, "--screenshot needs"},
         {{"--page", "3"}, "--page needs"},
+        {{"--screenshot-rows", "0"}, "--screenshot-rows needs a number of requests from 1 to 100"},
+        {{"--screenshot-rows", "2"}, "--screenshot-rows needs --screenshot FILE"},
         {{"--bogus"}, "unknown argument '--bogus'"},
         {{"extra"}, "unknown argument 'extra'"},
     };

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "server/app/cjk_font.h"
+#include "common/widgets/cjk_font.h"
 #include "server/app/now_playing_relay.h"
 #include "server/app/server_window.h"
 #include "server/jukebox_server.h"
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     testing::ChildProcess trayHost(kTrayer, {"--edge", "top", "--align", "right", "--widthtype",
                                              "pixel", "--width", "100", "--height", "24"});
     QApplication app(argc, argv);
-    useCjkFont();
+    widgets::useCjkFont();
     QApplication::setQuitOnLastWindowClosed(false);
     ServerTrayTest test;
     int status = QTest::qExec(&test, argc, argv);

@@ -15,16 +15,18 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/erpc_server.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
+#include "common/widgets/cjk_font.h"
+#include "common/widgets/gbk_qstring.h"
 #include "server/app/about_window.h"
-#include "server/app/cjk_font.h"
-#include "server/app/gbk_qstring.h"
 #include "server/app/now_playing_relay.h"
 #include "server/jukebox_server.h"
 #include "tests/support/fake_http_server.h"
@@ -102,7 +104,8 @@ class ServerWindowTest : public QObject {
         return titles;
     }
     void queue(const QStringList& titles) {
-        for (const QString& title : titles) server_->queue().appendRow("7", toGbk(title), "u");
+        for (const QString& title : titles)
+            server_->queue().appendRow("7", widgets::toGbk(title), "u");
     }
 
   private slots:
@@ -129,7 +132,7 @@ class ServerWindowTest : public QObject {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("text");
-        // The banner is cut to the window's width (641 in the original).
+        // The banner is cut to the window's width (641 in the classic layout).
         QTest::newRow("标签2") << "" << QRect(0, 0, 616, 56) << "";
         QTest::newRow("高级选择夹1") << "" << QRect(3, 59, 610, 320) << "";
         QTest::newRow("超级列表框1") << "高级选择夹1" << QRect(2, 23, 605, 252) << "";
@@ -140,9 +143,9 @@ class ServerWindowTest : public QObject {
         QTest::newRow("编辑框_歌曲") << "高级选择夹1" << QRect(193, 29, 152, 24) << "抖音热歌";
         QTest::newRow("按钮_搜索") << "高级选择夹1" << QRect(353, 25, 80, 32) << "搜索";
         QTest::newRow("按钮2") << "高级选择夹1" << QRect(444, 25, 80, 32) << "更多";
-        // Ends where the player strip begins (259 high in the original).
+        // Ends where the player strip begins (259 high in the classic layout).
         QTest::newRow("超级列表框_点歌台") << "高级选择夹1" << QRect(2, 59, 605, 216) << "";
-        // Inside the tab control's frame (1, 277, 611 x 45 in the original).
+        // Inside the tab control's frame (1, 277, 611 x 45 in the classic layout).
         QTest::newRow("播放器") << "高级选择夹1" << QRect(1, 275, 608, 44) << "";
         QTest::newRow("当前播放") << "" << QRect() << "当前播放";
         QTest::newRow("正在播放") << "" << QRect() << "等待中..";
@@ -181,7 +184,7 @@ class ServerWindowTest : public QObject {
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 1000);
 
-        TabControl& tabs = window_->tabs();
+        widgets::TabControl& tabs = window_->tabs();
         QStringList pages;
         for (int i = 0; i < tabs.tabBar()->count(); ++i) pages << tabs.tabBar()->tabText(i);
         QCOMPARE(pages, (QStringList{"已点歌曲", "点歌台", "在线"}));
@@ -270,6 +273,102 @@ class ServerWindowTest : public QObject {
         queue({"a"});
         QTRY_COMPARE(queuedTitles(), QStringList{"a"});
         other.stop();
+    }
+
+    // A failing audio output holds the song, and the status bar's third part
+    // says why nothing sounds.
+    void failingAudioOutputShowsInTheStatusBar() {
+        testing::MediaServer media({{"/song.wav", testing::makeWav(30)}});
+        ServerOptions options = quietOptions();
+        // No machine has this device, with or without a sound card.
+        options.audioOutput = "alsa";
+        options.audioDevice = "alsa/vellora-no-such-device";
+        QSignalSpy reported(window_.get(), &ServerWindow::outputReported);
+        QVERIFY(window_->start(options));
+        server_->queue().appendRow("7", text::utf8ToGbk("海阔天空"), media.url("/song.wav"));
+
+        auto* notice = window_->findChild<QLabel*>(QStringLiteral("提示"));
+        QTRY_VERIFY_WITH_TIMEOUT(notice->text().startsWith(QStringLiteral("audio output failed")),
+                                 kWaitMs);
+        QCOMPARE(notice->text(), QString::fromStdString(MediaPlayerControl::outputReport(
+                                     true, "audio output initialization failed")));
+        QCOMPARE(reported.count(), 1);
+        QCOMPARE(reported.front().front().toString(), notice->text());
+        // The first two parts keep their roles; the song is held, not dropped.
+        QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("当前播放"))->text(),
+                 QStringLiteral("当前播放"));
+        QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("正在播放"))->text(),
+                 QStringLiteral("海阔天空"));
+        QCOMPARE(server_->player().playState(), PlayState::Waiting);
+        QCOMPARE(queuedTitles(), QStringList{"海阔天空"});
+    }
+
+    // The player's window operations act on the strip, in the tab control's
+    // coordinates; each step's result and the strip's place after it.
+    void playerWindowOperationsMoveTheStrip() {
+        MediaPlayerControl& player = server_->player();
+        PlayerStrip& strip = window_->playerStrip();
+        QCOMPARE(strip.parentWidget(), static_cast<QWidget*>(&window_->tabs()));
+        struct Step {
+            const char* what;
+            std::function<int()> call;
+            int result;
+            QRect place;
+        };
+        const Step steps[] = {
+            {"left", [&] { return player.left(); }, 1, {1, 275, 608, 44}},
+            {"top", [&] { return player.top(); }, 275, {1, 275, 608, 44}},
+            {"width", [&] { return player.width(); }, 608, {1, 275, 608, 44}},
+            {"height", [&] { return player.height(); }, 44, {1, 275, 608, 44}},
+            {"left 10", [&] { return player.left(10); }, 1, {10, 275, 608, 44}},
+            {"top 200", [&] { return player.top(200); }, 1, {10, 200, 608, 44}},
+            {"width 300", [&] { return player.width(300); }, 1, {10, 200, 300, 44}},
+            {"height 60", [&] { return player.height(60); }, 1, {10, 200, 300, 60}},
+            {"move top and width",
+             [&] {
+                 player.move(std::nullopt, 250, 400, std::nullopt);
+                 return 0;
+             },
+             0,
+             {10, 250, 400, 60}},
+            {"move all",
+             [&] {
+                 player.move(1, 275, 608, 44);
+                 return 0;
+             },
+             0,
+             {1, 275, 608, 44}},
+        };
+        for (const Step& step : steps) {
+            QVERIFY2(step.call() == step.result, step.what);
+            QVERIFY2(strip.geometry() == step.place, step.what);
+        }
+
+        QVERIFY(player.visible());
+        QVERIFY(player.visible(false));  // it showed before
+        QVERIFY(strip.isHidden());
+        QVERIFY(!player.visible());
+        QVERIFY(!player.visible(true));
+        QVERIFY(strip.isVisible());
+
+        QVERIFY(player.enabled());
+        QVERIFY(!player.enabled(false));  // it was not disabled before
+        QVERIFY(!strip.isEnabled());
+        QVERIFY(!player.enabled());
+        QVERIFY(player.enabled(true));  // it was disabled before
+        QVERIFY(strip.isEnabled());
+
+        player.close();
+        QVERIFY(!strip.isVisible());
+        QVERIFY(!player.visible());
+
+        // The window goes before the player: the player keeps no hold on it.
+        window_->clock().stop();
+        display_->setWindow(nullptr);
+        window_.reset();
+        QCOMPARE(player.left(), 0);
+        QVERIFY(!player.visible(true));
+        window_ = std::make_unique<ServerWindow>(*server_);  // for cleanup()
     }
 
     // queued titles, the row playing (-1 none), the row selected (-1 none),
@@ -467,7 +566,7 @@ class ServerWindowTest : public QObject {
 
     // The operator's own request: "本机" asks for the title, at the address.
     void doubleClickQueuesTheSelectedResult() {
-        SongListModel& results = window_->searchPage().results();
+        widgets::SongListModel& results = window_->searchPage().results();
         results.append({song("晴天", "周杰伦", "http://127.0.0.1:9/a.mp3"),
                         song("b", "c", "http://127.0.0.1:9/b.mp3")});
         QTreeView* list = window_->searchPage().list();
@@ -504,7 +603,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");  // libmpv needs it; Qt changes it
-    useCjkFont();
+    widgets::useCjkFont();
     ServerWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

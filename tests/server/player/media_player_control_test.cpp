@@ -280,6 +280,13 @@ TEST(MediaPlayerControlWithoutCreate, ReadsAreEmpty) {
     player.stop();
     player.processEvents();
     player.checkProgress();
+    // Without a window (headless) the window operations read 0 and false.
+    EXPECT_EQ(player.left(), 0);
+    EXPECT_EQ(player.width(300), 0);
+    player.move(1, 2, 3, 4);
+    EXPECT_FALSE(player.visible(true));
+    EXPECT_FALSE(player.enabled());
+    player.close();
 }
 
 }  // namespace

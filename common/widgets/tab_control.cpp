@@ -1,6 +1,6 @@
-#include "server/app/tab_control.h"
+#include "common/widgets/tab_control.h"
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 TabControl::TabControl(QWidget* parent)
     : QWidget(parent),
@@ -31,4 +31,4 @@ void TabControl::resizeEvent(QResizeEvent* event) {
     tabs_->setGeometry(0, 0, width(), kTabRowHeight);
 }
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

@@ -1,9 +1,9 @@
-#include "server/app/cjk_font.h"
+#include "common/widgets/cjk_font.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 QString cjkFontFamily() {
     const QStringList families = QFontDatabase::families();
@@ -24,4 +24,4 @@ void useCjkFont(int pointSize) {
     QApplication::setFont(font);
 }
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

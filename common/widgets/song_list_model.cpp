@@ -1,11 +1,11 @@
-#include "server/app/song_list_model.h"
+#include "common/widgets/song_list_model.h"
 
 #include <QMetaObject>
 #include <string>
 
-#include "server/app/gbk_qstring.h"
+#include "common/widgets/gbk_qstring.h"
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 void SongListModel::clear() {
     QMetaObject::invokeMethod(
@@ -64,9 +64,15 @@ std::optional<search::SongRow> SongListModel::row(int index) const {
     return rows_[static_cast<size_t>(index)];
 }
 
+void SongListModel::replaceRows(std::vector<search::SongRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
 int SongListModel::columnWidth(int column) {
     static constexpr int kWidths[kColumnCount] = {30, 300, 180, 0, 0, 0};
     return column >= 0 && column < kColumnCount ? kWidths[column] : 0;
 }
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

@@ -1,5 +1,7 @@
-// SongListModel: the search results of "超级列表框_点歌台" as a Qt table
-// model, and the SongResultList that search runs fill.
+// SongListModel: a list of songs in the six columns "#", "歌名", "歌手",
+// "lrc", "url", "pic" as a Qt table model: the search results of
+// "超级列表框_点歌台", the SongResultList that search runs fill, and the
+// client's history and favourites, whose rows come whole from their files.
 //
 // clear() and append() are called on search worker threads: they only post
 // to the main thread, in the order of the calls, where the rows change and
@@ -15,7 +17,7 @@
 #include "common/search/song_row.h"
 #include "common/search/song_search.h"
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 class SongListModel : public QAbstractTableModel, public search::SongResultList {
     Q_OBJECT
@@ -34,7 +36,11 @@ class SongListModel : public QAbstractTableModel, public search::SongResultList 
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     std::optional<search::SongRow> row(int index) const;
+    // Replaces every row by `rows`, numbers as given: stored lists keep the
+    // numbers they were saved with.
+    void replaceRows(std::vector<search::SongRow> rows);
 
+    // The widths of the server's lists; the client's singer column is wider.
     static int columnWidth(int column);
 
   private:
@@ -44,4 +50,4 @@ class SongListModel : public QAbstractTableModel, public search::SongResultList 
     std::vector<search::SongRow> rows_;
 };
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

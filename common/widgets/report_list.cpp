@@ -1,8 +1,8 @@
-#include "server/app/report_list.h"
+#include "common/widgets/report_list.h"
 
 #include <QHeaderView>
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 QTreeView* makeReportList(QWidget* parent, const QString& objectName, QAbstractItemModel* model,
                           const std::function<int(int)>& columnWidth) {
@@ -29,4 +29,4 @@ QTreeView* makeReportList(QWidget* parent, const QString& objectName, QAbstractI
     return list;
 }
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

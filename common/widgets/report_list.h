@@ -8,11 +8,11 @@
 #include <QTreeView>
 #include <functional>
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 // Makes a list on `parent` with its object name, showing `model`;
 // `columnWidth` gives each column's width, 0 hiding it.
 QTreeView* makeReportList(QWidget* parent, const QString& objectName, QAbstractItemModel* model,
                           const std::function<int(int)>& columnWidth);
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

@@ -1,18 +1,11 @@
-#include "server/app/program_icon.h"
+#include "server/app/server_icon.h"
 
 #include <QLinearGradient>
-#include <QPainter>
 #include <QPainterPath>
 
 namespace vellora::server {
 
-QPixmap programPixmap(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Drawn on a 48-unit grid, like the SVG.
-    painter.scale(size / 48.0, size / 48.0);
+void drawServerIcon(QPainter& painter) {
     QLinearGradient tile(0, 0, 48, 48);
     tile.setColorAt(0, QColor(0x1d, 0x4e, 0x89));
     tile.setColorAt(1, QColor(0x3f, 0xa7, 0xd6));
@@ -32,13 +25,6 @@ QPixmap programPixmap(int size) {
     beam.lineTo(18.5, 17);
     beam.closeSubpath();
     painter.drawPath(beam);
-    return pixmap;
-}
-
-QIcon programIcon() {
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(programPixmap(size));
-    return icon;
 }
 
 }  // namespace vellora::server

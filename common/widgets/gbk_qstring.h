@@ -1,4 +1,4 @@
-// The window's one crossing between the core's GBK texts and Qt's QString.
+// A window's one crossing between the core's GBK texts and Qt's QString.
 //
 // Pure functions; thread-safe.
 #pragma once
@@ -9,7 +9,7 @@
 
 #include "common/text/gbk_utf16.h"
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 inline QString fromGbk(std::string_view gbk) {
     std::u16string utf16 = text::toUtf16(gbk);
@@ -21,4 +21,4 @@ inline std::string toGbk(const QString& text) {
         {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())});
 }
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

@@ -6,7 +6,7 @@
 
 #include <QFont>
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 // The family chosen; empty when no installed font covers Chinese.
 QString cjkFontFamily();
@@ -14,4 +14,4 @@ QString cjkFontFamily();
 // Makes cjkFontFamily() the application's font at `pointSize`.
 void useCjkFont(int pointSize = 9);
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets

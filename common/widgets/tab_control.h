@@ -12,7 +12,7 @@
 #include <QTabBar>
 #include <QWidget>
 
-namespace vellora::server {
+namespace vellora::widgets {
 
 class TabControl : public QWidget {
     Q_OBJECT
@@ -39,4 +39,4 @@ class TabControl : public QWidget {
     QTabBar* tabs_;
 };
 
-}  // namespace vellora::server
+}  // namespace vellora::widgets
