@@ -16,6 +16,21 @@ SchedulerClock::SchedulerClock(JukeboxServer& server, QObject* parent)
         QMetaObject::invokeMethod(
             this, [this] { server_.player().processEvents(); }, Qt::QueuedConnection);
     });
+    appended_ = std::make_shared<OwnerInbox<RowAppended>>([this] {
+        QMetaObject::invokeMethod(this, &SchedulerClock::tickIfStopped, Qt::QueuedConnection);
+    });
+    server_.queue().subscribe([inbox = appended_](const QueueChange& change) {
+        if (change.kind == QueueChange::Kind::RowAppended) inbox->put(RowAppended{});
+    });
+}
+
+SchedulerClock::~SchedulerClock() {
+    appended_->close();
+}
+
+void SchedulerClock::tickIfStopped() {
+    (void)appended_->take();
+    if (server_.player().playState() == PlayState::Stopped) server_.scheduler().tick();
 }
 
 }  // namespace vellora::server

@@ -126,7 +126,13 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
 
     messaging::ERPCClient client;
     ASSERT_TRUE(client.connect(portOf(*listening), "", [](const messaging::ClientEvent&) {}));
+    // A request while nothing plays starts at once; the next one waits its turn.
+    std::vector<std::string> log;
     ASSERT_TRUE(client.send(request("第一首", media.url("/one.wav"))));
+    while (auto line = server.readLine(10s)) {
+        log.push_back(*line);
+        if (*line == "started\t第一首") break;
+    }
     ASSERT_TRUE(client.send(request("two", media.url("/two.wav"))));
 
     for (auto& watcher : watchers) {
@@ -138,15 +144,14 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
         }
     }
     // The finished first row leaves the queue in the tick that starts the second.
-    std::vector<std::string> log;
     while (auto line = server.readLine(10s)) {
         log.push_back(*line);
         if (*line == "started\ttwo") break;
     }
     std::string url1 = media.url("/one.wav");
-    EXPECT_EQ(log, (std::vector<std::string>{"queued\t1\t3\t第一首\t" + url1,
+    EXPECT_EQ(log, (std::vector<std::string>{"queued\t1\t3\t第一首\t" + url1, "started\t第一首",
                                              "queued\t2\t3\ttwo\t" + media.url("/two.wav"),
-                                             "started\t第一首", "ended\t" + url1 + "\tfinished",
+                                             "ended\t" + url1 + "\tfinished",
                                              "removed\t1\t3\t第一首\t" + url1, "started\ttwo"}));
     EXPECT_EQ(server.stop(SIGTERM, 10s), 0);
 }
