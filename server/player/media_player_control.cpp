@@ -160,6 +160,9 @@ void MediaPlayerControl::processEvents() {
                 }
                 break;
             }
+            case MPV_EVENT_COMMAND_REPLY:
+                loadReplied(*event);
+                break;
             case MPV_EVENT_PROPERTY_CHANGE:
                 propertyChanged(*static_cast<mpv_event_property*>(event->data));
                 break;
@@ -270,22 +273,34 @@ std::string MediaPlayerControl::url(std::optional<std::string_view> value) {
 Status MediaPlayerControl::load() {
     std::string utf8 = text::gbkToUtf8(url_);
     const char* command[] = {"loadfile", utf8.c_str(), "replace", nullptr};
-    mpv_node result;
-    int status = mpv_command_ret(mpv_.get(), command, &result);
+    // Asked without waiting: right after a song has ended, mpv's core may be
+    // busy for a few hundred milliseconds while its output plays out what it
+    // holds, and the caller (the tick that announces the song) must not wait
+    // for that. mpv's reply names the playlist entry (loadReplied()); it
+    // comes before any event of that entry.
+    int status = mpv_command_async(mpv_.get(), ++loadRequest_, command);
     if (status < 0) return Error{mpv_error_string(status)};
     entry_ = -1;
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        for (int i = 0; i < result.u.list->num; ++i) {
-            if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id") {
-                entry_ = result.u.list->values[i].u.int64;
-            }
-        }
-    }
-    mpv_free_node_contents(&result);
     phase_ = Phase::Loading;
     lastPosition_.reset();
     progressAt_ = now();
     return {};
+}
+
+void MediaPlayerControl::loadReplied(const mpv_event& reply) {
+    // Replies to loads that a later one replaced are old news.
+    if (reply.reply_userdata != loadRequest_ || phase_ != Phase::Loading) return;
+    if (reply.error < 0) {
+        endCurrent(EndReason::Failed, mpv_error_string(reply.error));
+        return;
+    }
+    const mpv_node& result = static_cast<mpv_event_command*>(reply.data)->result;
+    if (result.format != MPV_FORMAT_NODE_MAP) return;
+    for (int i = 0; i < result.u.list->num; ++i) {
+        if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id") {
+            entry_ = result.u.list->values[i].u.int64;
+        }
+    }
 }
 
 PlayState MediaPlayerControl::playState() {

@@ -47,6 +47,7 @@
 
 struct mpv_handle;
 struct mpv_event_property;
+struct mpv_event;
 
 namespace vellora::server {
 
@@ -176,8 +177,10 @@ class MediaPlayerControl : public ScheduledPlayer {
     std::string getText(const char* property);
     void endCurrent(EndReason reason, const std::string& detail);
     void propertyChanged(const mpv_event_property& property);
-    // Opens url_ in mpv and enters Loading; an error when mpv refused it.
+    // Asks mpv to open url_ and enters Loading; an error when mpv refused at once.
     Status load();
+    // mpv's answer to the last load(): the entry it plays, or why it cannot.
+    void loadReplied(const mpv_event& reply);
     void outputFailed(const std::string& detail);
     std::chrono::steady_clock::time_point now() const;
 
@@ -198,7 +201,8 @@ class MediaPlayerControl : public ScheduledPlayer {
     // The song the player holds: its address (GBK), mpv's playlist entry
     // for it, and where it stands.
     std::string url_;
-    int64_t entry_ = -1;
+    int64_t entry_ = -1;        // -1 until mpv replied to the load
+    uint64_t loadRequest_ = 0;  // tags the last load's reply
     int64_t startedEntry_ = -1;
     Phase phase_ = Phase::Idle;
 
