@@ -33,8 +33,15 @@ struct ClientConfig {
     std::optional<net::HostPort> searchService;
 };
 
-// Reads "config.ini" in `dataDirectory`.
-ClientConfig readClientConfig(const std::filesystem::path& dataDirectory);
+// The configuration in the bytes of a config.ini; no bytes give the
+// defaults (this machine).
+ClientConfig clientConfigFrom(std::string_view iniBytes);
+
+// Reads "config.ini" in `dataDirectory` (a missing file gives the
+// defaults). An error when the file is there but cannot be read: the
+// caller carries on with the defaults and tells the user, who would
+// otherwise wonder why the address they set is not used.
+[[nodiscard]] Result<ClientConfig> readClientConfig(const std::filesystem::path& dataDirectory);
 
 // What "设置" does: writes `address` (GBK, as typed) as the server's address,
 // creating the file, section and key as needed. The running connection is

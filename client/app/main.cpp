@@ -1,14 +1,15 @@
 // vellora-client: the listener's window of the jukebox.
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "client/app/client_app.h"
 #include "client/app/client_icon.h"
 #include "client/app/client_options.h"
-#include "client/app/client_window.h"
-#include "common/net/default_ports.h"
+#include "client/data_directory.h"
 #include "common/widgets/cjk_font.h"
 #include "common/widgets/program_icon.h"
 
@@ -28,16 +29,32 @@ int main(int argc, char** argv) {
     widgets::useCjkFont();
     QApplication::setWindowIcon(widgets::programIcon(drawClientIcon));
 
-    // The search service of a server on this machine, until the client's
-    // start-up reads the server's address from config.ini.
-    ClientWindow window("127.0.0.1:" + std::to_string(net::kLibraryPort));
-    window.tabs().setCurrentIndex(options.screenshotPage);
-    window.show();
-    if (!screenshot) return app.exec();
+    std::optional<std::filesystem::path> dataDirOption;
+    if (!options.dataDir.empty()) dataDirOption = options.dataDir;
+    Result<std::filesystem::path> dataDirectory =
+        chooseDataDirectory(dataDirectoryInputs(dataDirOption));
+    if (!dataDirectory) {
+        // Without its directory the client could keep neither its settings
+        // nor its lists; a window launcher shows no stderr.
+        std::fprintf(stderr, "vellora-client: %s\n", dataDirectory.error().c_str());
+        if (!screenshot) {
+            QMessageBox::critical(nullptr, QStringLiteral("vellora-client"),
+                                  QString::fromStdString(dataDirectory.error()));
+        }
+        return 1;
+    }
+
+    ClientApp client(*dataDirectory);
+    client.window().tabs().setCurrentIndex(options.screenshotPage);
+    if (!screenshot) {
+        client.start();
+        return app.exec();
+    }
 
     // The window as it opens, before any connection.
+    client.window().show();
     QCoreApplication::processEvents();
-    if (!window.grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
+    if (!client.window().grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
         std::fprintf(stderr, "vellora-client: cannot write %s\n", options.screenshotFile.c_str());
         return 1;
     }

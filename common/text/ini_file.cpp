@@ -196,13 +196,6 @@ Result<std::string> setIniValue(std::string_view fileBytes, std::string_view sec
     return out;
 }
 
-std::string readIniValue(const std::filesystem::path& file, std::string_view section,
-                         std::string_view key) {
-    Result<std::string> bytes = readWholeFile(file);
-    if (!bytes) return {};
-    return findIniValue(*bytes, section, key);
-}
-
 Status writeIniValue(const std::filesystem::path& file, std::string_view section,
                      std::string_view key, std::string_view value) {
     Result<std::string> bytes = readWholeFile(file);

@@ -32,11 +32,6 @@
 
 namespace vellora::text {
 
-// The value, as GBK, of `key` in `section` (both GBK); empty when the file,
-// the section or the key is missing, or the file cannot be read.
-std::string readIniValue(const std::filesystem::path& file, std::string_view section,
-                         std::string_view key);
-
 // Sets `key` in `section` to `value` (all GBK), creating the file, section
 // and key as needed. Refuses a value holding CR or LF (it would split the
 // line) and names that could not be read back.
@@ -47,7 +42,9 @@ std::string readIniValue(const std::filesystem::path& file, std::string_view sec
 // writeIniValue, for tests and callers holding the bytes.
 [[nodiscard]] Result<std::string> setIniValue(std::string_view fileBytes, std::string_view section,
                                               std::string_view key, std::string_view value);
-// The value in an INI text, as readIniValue gives it.
+// The value, as GBK, of `key` in `section` (both GBK) in an INI text; empty
+// when the section or the key is missing. Reading the file is the caller's,
+// who tells a missing file from one that cannot be read.
 std::string findIniValue(std::string_view fileBytes, std::string_view section,
                          std::string_view key);
 

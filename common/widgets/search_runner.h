@@ -1,8 +1,7 @@
 // SearchRunner: a window's search row turned into search runs. It reads the
 // source combo box "组合框1" and the song edit box "编辑框_歌曲" on each
-// click, keeps the page counter, runs SongSearch on a thread of its own pool
-// and lets the runs fill a SongListModel and set the buttons "搜索" and
-// "更多" through interfaces that only post to the main thread.
+// click, keeps the page counter and runs SongSearch on a thread of its own
+// pool. Both windows search through it.
 //
 // searchFirstPage() sets the page counter to 1 and searchNextPage() adds 1
 // to it; each then starts a run with the counter's value, the source and the
@@ -10,10 +9,15 @@
 // they were started for. The window decides when a click searches (the
 // client's "搜索" only while connected) and connects the buttons itself.
 //
+// Runs report to a SearchDelivery, whose wake posts to the main thread;
+// there the runner delivers the reports, in order, to the result model, the
+// buttons "搜索" and "更多" and its signals.
+//
 // Main thread, except the runs, which touch only the SongSearch and the
-// posting interfaces. The destructor waits for the runs under way (each is
-// bounded by the web request's time-outs); the model and the controls must
-// outlive the runner.
+// delivery. The destructor waits for the runs under way (each is bounded by
+// the web request's time-outs) and touches neither the model nor the
+// controls; they must live as long as the runner can deliver, i.e. while it
+// lives and the event loop runs.
 #pragma once
 
 #include <QComboBox>
@@ -24,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "common/search/search_delivery.h"
 #include "common/search/song_search.h"
 #include "common/widgets/song_list_model.h"
 
@@ -63,12 +68,13 @@ class SearchRunner : public QObject {
     void searchEnded(int page, int songs);
 
   private:
-    class Buttons;
+    class View;
     void startSearch();
 
     Controls controls_;
     SongListModel& results_;
-    std::unique_ptr<Buttons> buttons_;
+    std::unique_ptr<View> view_;
+    std::unique_ptr<search::SearchDelivery> delivery_;
     std::unique_ptr<search::SongSearch> service_;
     int searchPage_ = 0;
     QThreadPool runs_;  // last member: destroyed, and so waited for, first

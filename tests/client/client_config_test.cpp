@@ -39,10 +39,20 @@ TEST(ClientConfig, Addresses) {
     for (const Case& c : cases) {
         TempFolder folder;
         if (c.file) folder.write("config.ini", text::utf8ToGbk(*c.file));
-        ClientConfig config = readClientConfig(folder.path());
-        EXPECT_TRUE(same(config.server, c.server)) << c.name;
-        EXPECT_TRUE(same(config.searchService, c.search)) << c.name;
+        Result<ClientConfig> config = readClientConfig(folder.path());
+        ASSERT_TRUE(config) << c.name;
+        EXPECT_TRUE(same(config->server, c.server)) << c.name;
+        EXPECT_TRUE(same(config->searchService, c.search)) << c.name;
     }
+}
+
+// A config.ini that is there but cannot be read is not taken for a missing one.
+TEST(ClientConfig, AnUnreadableFileIsAnError) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "config.ini");
+    Result<ClientConfig> config = readClientConfig(folder.path());
+    ASSERT_FALSE(config);
+    EXPECT_NE(config.error().find("config.ini"), std::string::npos) << config.error();
 }
 
 TEST(ClientConfig, WriteServerAddress) {
@@ -50,10 +60,11 @@ TEST(ClientConfig, WriteServerAddress) {
     EXPECT_FALSE(writeServerAddress(folder.path(), ""));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "config.ini"));
     ASSERT_TRUE(writeServerAddress(folder.path(), "10.1.1.1:7000"));
-    ClientConfig config = readClientConfig(folder.path());
-    EXPECT_EQ(config.serverText, "10.1.1.1:7000");
-    ASSERT_TRUE(config.server);
-    EXPECT_EQ(config.server->port, 7000);
+    Result<ClientConfig> config = readClientConfig(folder.path());
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->serverText, "10.1.1.1:7000");
+    ASSERT_TRUE(config->server);
+    EXPECT_EQ(config->server->port, 7000);
 }
 
 TEST(ClientConfig, ServiceHostText) {

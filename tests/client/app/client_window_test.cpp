@@ -21,11 +21,13 @@
 
 #include "common/text/gbk_codec.h"
 #include "common/widgets/cjk_font.h"
+#include "tests/client/app/when_modal.h"
 #include "tests/support/fake_http_server.h"
 
 using namespace vellora;
 using namespace vellora::client;
 using SongList = ClientWindow::SongList;
+using testing::whenModal;
 
 namespace {
 
@@ -55,20 +57,6 @@ int pageOf(const testing::RecordedRequest& request) {
 std::vector<search::SongRow> storedRows() {
     return {{"1", text::utf8ToGbk("晴天"), text::utf8ToGbk("周杰伦"), "http://h/1.mp3", "", ""},
             {"1", "b", "c", "http://h/2.mp3", "", ""}};
-}
-
-// Answers the next modal box with `answer` once it is up.
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(box);
-        }
-    });
-    poll->start();
 }
 
 }  // namespace

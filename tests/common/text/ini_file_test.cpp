@@ -25,9 +25,7 @@ std::string contents(const std::filesystem::path& file) {
     return out.str();
 }
 
-TEST(IniFile, MissingFileSectionOrKeyReadsEmpty) {
-    TempFolder folder;
-    EXPECT_EQ(readIniValue(folder.path() / "config.ini", kSection, kKey), "");
+TEST(IniFile, MissingSectionOrKeyReadsEmpty) {
     for (std::string_view bytes : {"", "[other]\r\nkey=1\r\n",
                                    "[\xb7\xfe\xce\xf1\xb5\xd8\xd6\xb7]\r\n"
                                    "port=1\r\n"}) {
@@ -66,7 +64,7 @@ TEST(IniFile, WriteThenReadCreatesTheFileInGbk) {
     std::filesystem::path file = folder.path() / "config.ini";
     ASSERT_TRUE(writeIniValue(file, kSection, kKey, utf8ToGbk("点歌机")));
     EXPECT_EQ(contents(file), utf8ToGbk("[服务地址]\r\n地址=点歌机\r\n"));
-    EXPECT_EQ(readIniValue(file, kSection, kKey), utf8ToGbk("点歌机"));
+    EXPECT_EQ(findIniValue(contents(file), kSection, kKey), utf8ToGbk("点歌机"));
     ASSERT_TRUE(writeIniValue(file, kSection, kKey, "10.0.0.2:9000"));
     EXPECT_EQ(contents(file), utf8ToGbk("[服务地址]\r\n地址=10.0.0.2:9000\r\n"));
 }
@@ -111,7 +109,7 @@ TEST(IniFile, ChineseValueGoesIntoAUtf8FileAsUtf8) {
     std::filesystem::path file = folder.write("config.ini", "# 手写\n[服务地址]\n地址=old\n");
     ASSERT_TRUE(writeIniValue(file, kSection, kKey, utf8ToGbk("点歌机")));
     EXPECT_EQ(contents(file), "# 手写\n[服务地址]\n地址=点歌机\n");
-    EXPECT_EQ(readIniValue(file, kSection, kKey), utf8ToGbk("点歌机"));
+    EXPECT_EQ(findIniValue(contents(file), kSection, kKey), utf8ToGbk("点歌机"));
 }
 
 TEST(IniFile, RefusesLineBreaksAndLeavesTheFile) {
