@@ -67,6 +67,7 @@ ServerLink::Callbacks ClientApp::linkCallbacks() {
                 post([this, connected] {
                     window_.setServerConnected(connected);
                     session_.loadLists();
+                    emit firstAttemptEnded(connected);
                 });
             },
         .nowPlaying =

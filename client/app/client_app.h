@@ -37,6 +37,10 @@ class ClientApp : public QObject, private SessionView {
     // Shows the window, then connects.
     void start();
 
+  signals:
+    // The first attempt has ended and the stored lists are shown.
+    void firstAttemptEnded(bool connected);
+
   private:
     void showHistory(std::vector<SongRow> rows) override;
     void showFavourites(std::vector<SongRow> rows) override;

@@ -12,7 +12,9 @@ constexpr const char* kUsage =
     "them, keep a history and favourites.\n"
     "\n"
     "  --data-dir DIR        keep config.ini and the song lists in DIR\n"
-    "  --screenshot FILE     draw the window into the PNG FILE and exit\n"
+    "  --screenshot FILE     draw the window into the PNG FILE and exit, once the\n"
+    "                        first connection attempt has ended (and, on page 0\n"
+    "                        and connected, the search of the song box has)\n"
     "  --page N              the page shown in the screenshot: 0 the search,\n"
     "                        1 the history, 2 the favourites (default 0)\n"
     "  --help, --version\n";

@@ -1,5 +1,7 @@
 // vellora-client: the listener's window of the jukebox.
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,44 @@
 
 using namespace vellora;
 using namespace vellora::client;
+
+namespace {
+
+// The longest a screenshot waits for the first connection attempt, and then
+// for the search of the page "点歌台".
+constexpr int kScreenshotWaitMs = 15000;
+
+// Waits until `signal` of `sender` fires or the wait runs out.
+template <typename Sender, typename Signal>
+void waitFor(Sender* sender, Signal signal) {
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kScreenshotWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window as it stands once the first connection attempt has ended (the
+// stored lists shown); on the page "点歌台", after searching its song box's
+// text when connected.
+int takeScreenshot(ClientApp& client, const ClientOptions& options) {
+    bool connected = false;
+    QObject::connect(&client, &ClientApp::firstAttemptEnded,
+                     [&connected](bool ok) { connected = ok; });
+    client.start();
+    waitFor(&client, &ClientApp::firstAttemptEnded);
+    if (connected && options.screenshotPage == 0) {
+        client.window().search().searchFirstPage();
+        waitFor(&client.window().search(), &widgets::SearchRunner::searchEnded);
+    }
+    QCoreApplication::processEvents();
+    if (!client.window().grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
+        std::fprintf(stderr, "vellora-client: cannot write %s\n", options.screenshotFile.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ParsedClientOptions parsed = parseClientOptions({argv + 1, argv + argc});
@@ -50,13 +90,5 @@ int main(int argc, char** argv) {
         client.start();
         return app.exec();
     }
-
-    // The window as it opens, before any connection.
-    client.window().show();
-    QCoreApplication::processEvents();
-    if (!client.window().grab().save(QString::fromStdString(options.screenshotFile), "PNG")) {
-        std::fprintf(stderr, "vellora-client: cannot write %s\n", options.screenshotFile.c_str());
-        return 1;
-    }
-    return 0;
+    return takeScreenshot(client, options);
 }
