@@ -46,6 +46,10 @@ bool MediaPlayerControl::create(const Settings& settings) {
         {"load-scripts", "no"},  // no user scripts
         {"ytdl", "no"},          // no stream-site hook (an outside program)
         {"osc", "no"},
+        // mpv's own scripts: each would hold a Lua interpreter and a thread.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"input-default-bindings", "no"},
         {"input-vo-keyboard", "no"},
         {"terminal", "no"},
