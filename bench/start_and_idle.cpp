@@ -75,7 +75,8 @@ void round(Program& program, bool measureMemory) {
     Clock::time_point spawned = Clock::now();
     vellora::testing::ChildProcess child(path, args);
     while (!accepts(port)) {
-        if (Clock::now() - spawned > 10s) throw std::runtime_error(program.label + " never listened");
+        if (Clock::now() - spawned > 10s)
+            throw std::runtime_error(program.label + " never listened");
         std::this_thread::sleep_for(200us);
     }
     program.startMs.push_back(
@@ -121,8 +122,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "start_and_idle: %s\n", e.what());
         return 1;
     }
-    std::printf("| program | start median ms | start min ms | RssAnon MiB | RssFile MiB | threads |\n"
-                "|---|---|---|---|---|---|\n");
+    std::printf(
+        "| program | start median ms | start min ms | RssAnon MiB | RssFile MiB | threads |\n"
+        "|---|---|---|---|---|---|\n");
     for (const Program& p : programs) {
         std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %ld |\n", p.label.c_str(),
                     median(p.startMs), *std::min_element(p.startMs.begin(), p.startMs.end()),

@@ -1,8 +1,8 @@
 // vellora-client: the listener's window of the jukebox.
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
