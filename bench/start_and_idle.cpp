@@ -69,6 +69,7 @@ std::vector<std::string> words(std::string command, uint16_t port) {
 
 void round(Program& program, bool measureMemory) {
     uint16_t port = freePort();
+    if (accepts(port)) throw std::runtime_error("port " + std::to_string(port) + " was taken");
     std::vector<std::string> args = words(program.command, port);
     std::string path = args.front();
     args.erase(args.begin());
@@ -79,14 +80,18 @@ void round(Program& program, bool measureMemory) {
             throw std::runtime_error(program.label + " never listened");
         std::this_thread::sleep_for(200us);
     }
-    program.startMs.push_back(
-        std::chrono::duration<double, std::milli>(Clock::now() - spawned).count());
+    double startMs = std::chrono::duration<double, std::milli>(Clock::now() - spawned).count();
+    // A child that could not bind left someone else's listener answering.
+    std::this_thread::sleep_for(20ms);
+    if (vellora::bench::statusKiB(child.pid(), "RssAnon:") < 0) {
+        throw std::runtime_error(program.label + " ended by itself");
+    }
+    program.startMs.push_back(startMs);
     if (measureMemory) {
         std::this_thread::sleep_for(1s);
         program.anonKiB = vellora::bench::statusKiB(child.pid(), "RssAnon:");
         program.fileKiB = vellora::bench::statusKiB(child.pid(), "RssFile:");
         program.threads = vellora::bench::statusKiB(child.pid(), "Threads:");
-        if (program.anonKiB < 0) throw std::runtime_error(program.label + " ended by itself");
     }
     child.stop(SIGTERM, 5s);
 }
@@ -116,7 +121,18 @@ int main(int argc, char** argv) {
     }
     try {
         for (int r = 0; r < rounds; ++r) {
-            for (Program& program : programs) round(program, r == 0);
+            for (Program& program : programs) {
+                // A free port may be taken by another program before the
+                // child binds it; that round is run again on another port.
+                for (int attempt = 1;; ++attempt) {
+                    try {
+                        round(program, r == 0);
+                        break;
+                    } catch (const std::runtime_error&) {
+                        if (attempt == 3) throw;
+                    }
+                }
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "start_and_idle: %s\n", e.what());

@@ -3,10 +3,6 @@
 namespace vellora::server {
 
 bool JukeboxServer::start(const ServerOptions& options) {
-    // Without a player the server still takes requests (see playerError()).
-    player_.create({.audioOutput = options.audioOutput,
-                    .audioDevice = options.audioDevice,
-                    .stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds)});
     queue_.setLimits({.maxRows = options.maxQueueRows, .maxBytes = options.maxQueueBytes});
     transport_.setMaxConnections(options.maxConnections);
     transport_.setMaxConnectionsPerAddress(options.maxConnectionsPerAddress);
@@ -19,6 +15,12 @@ bool JukeboxServer::start(const ServerOptions& options) {
         io_.stop();
         return false;
     }
+    // The player comes after the port is open, so that clients may connect
+    // while mpv starts; the first tick that plays runs after start() returns.
+    // Without a player the server still takes requests (see playerError()).
+    player_.create({.audioOutput = options.audioOutput,
+                    .audioDevice = options.audioDevice,
+                    .stallTimeout = std::chrono::seconds(options.stallTimeoutSeconds)});
     // Listeners' machines search the library, so it answers on every interface.
     if (!options.libraryFolder.empty() &&
         !library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
