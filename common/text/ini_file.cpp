@@ -177,7 +177,9 @@ Result<std::string> setIniValue(std::string_view fileBytes, std::string_view sec
     } else if (found.sectionLine) {
         const Line& last = found.lines[found.lastSectionContent];
         out.append(fileBytes.substr(0, last.end));
-        if (last.end == last.contentEnd) {  // the file's last line, with no line ending
+        // The file's last line may have no line ending, or only a stray
+        // CR: the key needs a line of its own.
+        if (fileBytes[last.end - 1] != '\n') {
             out.append(found.eol);
             out.append(keyLine);
         } else {

@@ -85,6 +85,8 @@ TEST(IniFile, WritingKeepsEveryOtherByte) {
          "[服务地址]\nx=1\n\n[b]\ny=2\n", true, "[服务地址]\nx=1\n地址=new\n\n[b]\ny=2\n"},
         {"key added after a last line without line ending", "[服务地址]\r\nx=1", true,
          "[服务地址]\r\nx=1\r\n地址=new"},
+        {"key added after a last line ending in a stray CR", "[服务地址]\r\nx=1\r", true,
+         "[服务地址]\r\nx=1\r\r\n地址=new"},
         {"section added at the end", "[b]\r\ny=2", true,
          "[b]\r\ny=2\r\n[服务地址]\r\n地址=new\r\n"},
         {"UTF-8 file stays UTF-8", "# 我的设置\n[服务地址]\n地址=old\n", false,
