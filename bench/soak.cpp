@@ -20,6 +20,7 @@
 //   Traffic goes to 127.0.0.0/8 only; every wait is bounded.
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: soak PATH-TO-vellora-server SECONDS [REQUESTS-PER-SECOND]\n");
         return 2;
     }
+    // A thousand clients need more descriptors than the usual soft limit.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
     const auto duration = std::chrono::seconds(std::max(5, std::atoi(argv[2])));
     const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     vellora::testing::ChildProcess server(
