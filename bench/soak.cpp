@@ -170,6 +170,11 @@ int main(int argc, char** argv) {
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < kListeners + 200) {
+        std::fprintf(stderr, "soak: needs %d descriptors, the hard limit is %llu\n",
+                     kListeners + 200, static_cast<unsigned long long>(files.rlim_cur));
+        return 1;
+    }
     const auto duration = std::chrono::seconds(std::max(5, std::atoi(argv[2])));
     const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     vellora::testing::ChildProcess server(
@@ -294,9 +299,9 @@ int main(int argc, char** argv) {
         strangers, figures.garbage.load(), figures.oversize.load(), figures.halfFrames.load(),
         figures.abrupt.load(), listenersDropped.load(), figures.requesterDrops.load(),
         double(rssStart) / 1024, double(rssMiddle) / 1024, double(rssEnd) / 1024, status);
-    bool ok = missing == 0 && doubled == 0 && strangers == 0 && listenersDropped == 0 &&
-              figures.requesterDrops == 0 && rssEnd - rssThird < kLevelOffKiB && status == 0 &&
-              listeners.size() == kListeners;
+    bool ok = rssStart > 0 && rssThird > 0 && rssEnd > 0 && missing == 0 && doubled == 0 &&
+              strangers == 0 && listenersDropped == 0 && figures.requesterDrops == 0 &&
+              rssEnd - rssThird < kLevelOffKiB && status == 0 && listeners.size() == kListeners;
     if (!ok) std::fprintf(stderr, "soak: FAILED (see the figures above)\n");
     return ok ? 0 : 1;
 }
