@@ -16,7 +16,12 @@ struct Song {
     std::string extension;             // lower case, without the dot
     std::string title;                 // UTF-8, never empty
     std::string artist;                // UTF-8, may be empty
+    uint32_t durationMs = 0;           // the song's length, 0 when unknown
     std::filesystem::path lyricsFile;  // the sidecar .lrc, or empty when there is none
+    // The cover: the picture in the tags when there is one (its extension
+    // here, its bytes read when asked for), else the folder's picture.
+    std::string embeddedCover;          // "jpg", "png", ... or empty
+    std::filesystem::path folderCover;  // cover.jpg or folder.jpg beside it, or empty
     // What the file looked like when its tags were read; a rescan reads the
     // tags again only when one of these changed.
     uintmax_t size = 0;
