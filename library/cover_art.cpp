@@ -8,6 +8,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -96,7 +97,10 @@ std::optional<CoverPicture> embeddedCover(TagLib::File& file) {
 
 std::optional<CoverPicture> readEmbeddedCover(const std::filesystem::path& file) {
     installTagTextHandlers();
-    TagLib::FileRef ref(file.c_str(), false);
+    // Read-only, as song_tags.cpp says why.
+    TagLib::FileStream stream(file.c_str(), true);
+    if (!stream.isOpen()) return std::nullopt;
+    TagLib::FileRef ref(&stream, false);
     if (ref.isNull()) return std::nullopt;
     return embeddedCover(*ref.file());
 }

@@ -27,7 +27,7 @@ struct FolderContents {
     // so that "song.mp3" finds "song.LRC".
     std::unordered_map<std::string, fs::path> lyrics;
     // The best-ranked folder picture (folderCoverRank) by folder path.
-    std::unordered_map<std::string, std::pair<int, fs::path>> covers;
+    std::unordered_map<std::string, std::pair<int, std::shared_ptr<const fs::path>>> covers;
 };
 
 std::string withoutExtension(const fs::path& file) {
@@ -57,7 +57,7 @@ Result<FolderContents> walk(const fs::path& root, std::stop_token stop) {
         }
         if (int rank = folderCoverRank(entry.path().filename().native()); rank > 0) {
             auto& best = found.covers[entry.path().parent_path().native()];
-            if (rank > best.first) best = {rank, entry.path()};
+            if (rank > best.first) best = {rank, std::make_shared<const fs::path>(entry.path())};
             continue;
         }
         if (audioContentType(extension).empty()) continue;
@@ -114,8 +114,10 @@ ScanResult scanLibrary(const fs::path& root, const std::shared_ptr<const SongInd
             song.artist = before->second->artist;
             song.durationMs = before->second->durationMs;
             song.embeddedCover = before->second->embeddedCover;
+            const auto& coverBefore = before->second->folderCover;
             if (before->second->lyricsFile != song.lyricsFile ||
-                before->second->folderCover != song.folderCover) {
+                !coverBefore != !song.folderCover ||
+                (coverBefore && *coverBefore != *song.folderCover)) {
                 changed = true;
             }
         } else {

@@ -305,7 +305,7 @@ HttpReply LibraryService::answerCover(const HttpRequest& request, const SongInde
         reply.body = std::move(picture->bytes);
         return reply;
     }
-    UniqueFd file(::open(song->folderCover.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd file(::open(song->folderCover->c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return textReply(404, "the cover is gone");

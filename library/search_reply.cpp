@@ -26,8 +26,8 @@ std::string songAddress(std::string_view host, const Song& song) {
 
 std::string coverExtension(const Song& song) {
     if (!song.embeddedCover.empty()) return song.embeddedCover;
-    if (song.folderCover.empty()) return {};
-    return lowerExtension(song.folderCover.filename().native());
+    if (!song.folderCover) return {};
+    return lowerExtension(song.folderCover->filename().native());
 }
 
 std::string coverAddress(std::string_view host, const Song& song) {

@@ -3,6 +3,7 @@
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/wavfile.h>
 
 #include <algorithm>
@@ -45,7 +46,11 @@ SongTags namesFromFileName(std::string_view utf8FileName) {
 SongTags readSongTags(const std::filesystem::path& file, std::string_view utf8FileName) {
     SongTags names = namesFromFileName(utf8FileName);
     installTagTextHandlers();
-    TagLib::FileRef ref(file.c_str(), true, TagLib::AudioProperties::Fast);
+    // Read-only: a file opened for writing reports IN_CLOSE_WRITE when
+    // closed, and the folder watcher would take every scan for a change.
+    TagLib::FileStream stream(file.c_str(), true);
+    if (!stream.isOpen()) return names;
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Fast);
     if (ref.isNull()) return names;
     if (const TagLib::AudioProperties* audio = ref.audioProperties()) {
         names.durationMs = static_cast<uint32_t>(std::max(0, audio->lengthInMilliseconds()));

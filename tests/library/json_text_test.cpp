@@ -49,7 +49,7 @@ TEST(SearchReply, SongFieldsInOrderWithLyricsNullWhenMissing) {
     song.id = "0123456789abcdef";
     song.extension = "mp3";
     Song covered = song;
-    covered.folderCover = "/music/album/Cover.JPG";
+    covered.folderCover = std::make_shared<const std::filesystem::path>("/music/album/Cover.JPG");
     ReplySong songs[] = {
         {"晨光", "林间", std::string("[00:01.00]早"), songAddress("10.0.0.2:8082", song),
          coverAddress("10.0.0.2:8082", covered), 215'007},
