@@ -1,6 +1,7 @@
 // Load driver for the music library service. It generates a library of
 // tagged and untagged files, then measures:
-//   1. the full index of the folder, and a rescan that finds nothing changed;
+//   1. the full index of the folder, the heap it holds, and a rescan that
+//      finds nothing changed;
 //   2. search requests from concurrent keep-alive clients against the
 //      service on 127.0.0.1, next to a baseline of 404 requests over the same
 //      connections, so that the cost of the search itself shows as a ratio
@@ -10,6 +11,7 @@
 //
 //   library_load [--files N] [--clients N] [--requests N]
 #include <httplib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,14 +56,18 @@ const char* const kWords[] = {"Morning", "晨光",  "Tide", "夜空", "River",
                               "星",      "Dance", "心",   "Road", "雨"};
 
 // Every fourth file is untagged and named "Artist - Title.wav", every
-// tenth has a lyrics file; 20 files to a folder.
+// tenth has a lyrics file; 20 files to a folder, each folder with a
+// cover.jpg.
 void generate(const fs::path& root, int files) {
     for (int i = 0; i < files; ++i) {
         std::string artist = kArtists[i % 10];
         std::string title =
             std::string(kWords[i % 7]) + " " + kWords[(i / 7) % 10] + " " + std::to_string(i);
         fs::path folder = root / ("album-" + std::to_string(i / 20));
-        if (i % 20 == 0) fs::create_directories(folder);
+        if (i % 20 == 0) {
+            fs::create_directories(folder);
+            std::ofstream(folder / "cover.jpg") << "\xFF\xD8\xFF\xE0 cover";
+        }
         bool tagged = i % 4 != 0;
         fs::path file = folder / (tagged ? "track-" + std::to_string(i) + ".wav"
                                          : artist + " - " + title + ".wav");
@@ -155,14 +161,24 @@ int main(int argc, char** argv) {
     std::printf("generating %d files in %s\n", options.files, root.c_str());
     generate(root, options.files);
 
-    // 1. Indexing.
+    // 1. Indexing. The heap in use before and after the last index is
+    // built, with the one before it dropped first: what the index holds.
     std::shared_ptr<const vellora::library::SongIndex> index;
+    size_t heapBefore = 0;
     for (int run = 1; run <= 3; ++run) {
+        index.reset();
+        heapBefore = mallinfo2().uordblks;
         auto started = Clock::now();
         index = vellora::library::scanLibrary(root, nullptr, {}).index;
         std::printf("full index %d: %zu songs in %.0f ms\n", run, index ? index->songs().size() : 0,
                     millisecondsSince(started));
     }
+    if (!index) return 1;
+    size_t heapAfter = mallinfo2().uordblks;
+    std::printf(
+        "index heap: %.1f MiB, %.0f bytes a song\n",
+        static_cast<double>(heapAfter - heapBefore) / (1 << 20),
+        static_cast<double>(heapAfter - heapBefore) / static_cast<double>(index->songs().size()));
     auto started = Clock::now();
     auto same = vellora::library::scanLibrary(root, index, {}).index;
     std::printf("rescan, nothing changed: %.0f ms (index kept: %s)\n", millisecondsSince(started),

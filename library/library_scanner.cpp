@@ -7,6 +7,7 @@
 
 #include "common/base/result.h"
 #include "library/audio_formats.h"
+#include "library/cover_art.h"
 #include "library/song_tags.h"
 #include "library/text_decoding.h"
 
@@ -25,6 +26,8 @@ struct FolderContents {
     // A lyrics file by the path of its folder and stem, its extension left off,
     // so that "song.mp3" finds "song.LRC".
     std::unordered_map<std::string, fs::path> lyrics;
+    // The best-ranked folder picture (folderCoverRank) by folder path.
+    std::unordered_map<std::string, std::pair<int, std::shared_ptr<const fs::path>>> covers;
 };
 
 std::string withoutExtension(const fs::path& file) {
@@ -50,6 +53,11 @@ Result<FolderContents> walk(const fs::path& root, std::stop_token stop) {
         std::string extension = lowerExtension(entry.path().filename().native());
         if (extension == "lrc") {
             found.lyrics.emplace(withoutExtension(entry.path()), entry.path());
+            continue;
+        }
+        if (int rank = folderCoverRank(entry.path().filename().native()); rank > 0) {
+            auto& best = found.covers[entry.path().parent_path().native()];
+            if (rank > best.first) best = {rank, std::make_shared<const fs::path>(entry.path())};
             continue;
         }
         if (audioContentType(extension).empty()) continue;
@@ -95,16 +103,29 @@ ScanResult scanLibrary(const fs::path& root, const std::shared_ptr<const SongInd
             lyrics != found.lyrics.end()) {
             song.lyricsFile = lyrics->second;
         }
+        if (auto cover = found.covers.find(file.file.parent_path().native());
+            cover != found.covers.end()) {
+            song.folderCover = cover->second.second;
+        }
         auto before = known.find(song.relativePath);
         if (before != known.end() && before->second->size == song.size &&
             before->second->modified == song.modified) {
             song.title = before->second->title;
             song.artist = before->second->artist;
-            if (before->second->lyricsFile != song.lyricsFile) changed = true;
+            song.durationMs = before->second->durationMs;
+            song.embeddedCover = before->second->embeddedCover;
+            const auto& coverBefore = before->second->folderCover;
+            if (before->second->lyricsFile != song.lyricsFile ||
+                !coverBefore != !song.folderCover ||
+                (coverBefore && *coverBefore != *song.folderCover)) {
+                changed = true;
+            }
         } else {
-            SongNames names = readSongNames(file.file, decodeName(file.file.filename().native()));
-            song.title = std::move(names.title);
-            song.artist = std::move(names.artist);
+            SongTags tags = readSongTags(file.file, decodeName(file.file.filename().native()));
+            song.title = std::move(tags.title);
+            song.artist = std::move(tags.artist);
+            song.durationMs = tags.durationMs;
+            song.embeddedCover = std::move(tags.coverExtension);
             changed = true;
         }
         song.file = std::move(file.file);

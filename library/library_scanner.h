@@ -26,7 +26,8 @@ struct ScanResult {
 // and not following links to folders, so a link loop cannot trap the walk.
 // A file whose size and modification time match its entry in `previous`
 // keeps that entry without its tags being read again. A sidecar lyrics file
-// is the song's name with the extension .lrc (in any case), in its folder.
+// is the song's name with the extension .lrc (in any case), in its folder;
+// a folder cover is cover.jpg or folder.jpg (folderCoverRank) in its folder.
 //
 // A walk that fails part way (a folder vanishing under it) is a failure, not
 // a smaller library; the caller keeps its index and tries again later.

@@ -8,6 +8,8 @@
 #include "common/base/unique_fd.h"
 #include "library/audio_formats.h"
 #include "library/byte_ranges.h"
+#include "library/cover_art.h"
+#include "library/folder_watcher.h"
 #include "library/http_server.h"
 #include "library/lyrics_file.h"
 #include "library/search_form.h"
@@ -50,17 +52,17 @@ HttpReply textReply(unsigned status, const std::string& text) {
     return reply;
 }
 
-// The identifier and extension of a song path, matched by their exact form
-// ("<16 lowercase hex digits>.<1 to 8 of [0-9a-z]>"), so that no request
-// path can name anything but an indexed song.
+// The identifier and extension of a song or cover path, matched by their
+// exact form ("<prefix><16 lowercase hex digits>.<1 to 8 of [0-9a-z]>"), so
+// that no request path can name anything but an indexed song or its cover.
 struct SongPath {
     std::string_view id;
     std::string_view extension;
 };
 
-std::optional<SongPath> songPathOf(std::string_view path) {
-    if (!path.starts_with(kSongPathPrefix)) return std::nullopt;
-    path.remove_prefix(kSongPathPrefix.size());
+std::optional<SongPath> songPathOf(std::string_view path, std::string_view prefix) {
+    if (!path.starts_with(prefix)) return std::nullopt;
+    path.remove_prefix(prefix.size());
     if (path.size() < kSongIdLength + 2 || path[kSongIdLength] != '.') return std::nullopt;
     SongPath song{path.substr(0, kSongIdLength), path.substr(kSongIdLength + 1)};
     for (char c : song.id) {
@@ -128,6 +130,14 @@ void LibraryService::stop() {
 }
 
 void LibraryService::rescanLoop(std::stop_token stop) {
+    // Watching starts before the first scan, so that no change made during
+    // it goes unnoticed.
+    std::unique_ptr<FolderWatcher> watcher;
+    if (Result<std::unique_ptr<FolderWatcher>> opened = FolderWatcher::open(folder_)) {
+        watcher = std::move(*opened);
+    } else {
+        noticeSlowRescan(opened.error());
+    }
     std::shared_ptr<const SongIndex> current;
     while (!stop.stop_requested()) {
         auto started = std::chrono::steady_clock::now();
@@ -151,9 +161,28 @@ void LibraryService::rescanLoop(std::stop_token stop) {
         report.songs = current ? current->songs().size() : 0;
         if (listener_ && (changed || !report.error.empty())) listener_(report);
 
+        // A failed scan is tried again soon: the change that broke it may
+        // have been its last event.
+        if (watcher && report.error.empty()) {
+            Result<FolderWatcher::Wait> waited = watcher->waitForChange(stop);
+            if (waited) continue;
+            watcher.reset();
+            noticeSlowRescan(waited.error());
+        }
         std::unique_lock lock(mutex_);
-        rescanWake_.wait_for(lock, stop, rescanInterval_, [] { return false; });
+        rescanWake_.wait_for(lock, stop, watcher ? kRetryAfterFailure : rescanInterval_,
+                             [] { return false; });
     }
+}
+
+void LibraryService::noticeSlowRescan(const std::string& reason) {
+    if (!notices_) return;
+    auto minutes = std::chrono::duration_cast<std::chrono::minutes>(rescanInterval_).count();
+    notices_("cannot watch " + folder_.string() + " for changes (" + reason +
+             "): rescanning it every " +
+             (minutes > 0 ? std::to_string(minutes) + " min"
+                          : std::to_string(rescanInterval_.count()) + " ms") +
+             " instead");
 }
 
 void LibraryService::whenIndexed(std::function<void()> wake) {
@@ -170,8 +199,10 @@ void LibraryService::whenIndexed(std::function<void()> wake) {
 std::optional<HttpReply> LibraryService::answer(const HttpRequest& request, bool mustAnswer) {
     std::string_view path = request.target.substr(0, request.target.find('?'));
     bool search = request.method == "POST" && path == kSearchPath;
-    bool song = (request.method == "GET" || request.method == "HEAD") && songPathOf(path);
-    if (!search && !song) return textReply(404, "404");
+    bool get = request.method == "GET" || request.method == "HEAD";
+    bool song = get && songPathOf(path, kSongPathPrefix);
+    bool cover = get && songPathOf(path, kCoverPathPrefix);
+    if (!search && !song && !cover) return textReply(404, "404");
     // A malformed form is told at once, index or not.
     std::optional<SearchForm> form;
     if (search) {
@@ -189,6 +220,7 @@ std::optional<HttpReply> LibraryService::answer(const HttpRequest& request, bool
         return search ? textReply(503, "the music library is not indexed yet")
                       : textReply(404, "no such song");
     }
+    if (cover) return answerCover(request, *index);
     return search ? answerSearch(request, *form, *index) : answerSong(request, *index);
 }
 
@@ -204,6 +236,8 @@ HttpReply LibraryService::answerSearch(const HttpRequest& request, const SearchF
         reply.author = song->artist;
         if (!song->lyricsFile.empty()) reply.lyrics = readLyricsFile(song->lyricsFile);
         reply.url = songAddress(host, *song);
+        reply.pic = coverAddress(host, *song);
+        reply.durationMs = song->durationMs;
     }
     HttpReply reply;
     reply.contentType = kReplyType;
@@ -212,7 +246,8 @@ HttpReply LibraryService::answerSearch(const HttpRequest& request, const SearchF
 }
 
 HttpReply LibraryService::answerSong(const HttpRequest& request, const SongIndex& index) const {
-    std::optional<SongPath> path = songPathOf(request.target.substr(0, request.target.find('?')));
+    std::optional<SongPath> path =
+        songPathOf(request.target.substr(0, request.target.find('?')), kSongPathPrefix);
     const Song* song = path ? index.find(std::string(path->id)) : nullptr;
     if (!song || song->extension != path->extension) return textReply(404, "no such song");
     UniqueFd file(::open(song->file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -250,6 +285,32 @@ HttpReply LibraryService::answerSong(const HttpRequest& request, const SongIndex
     }
     reply.contentType = std::string(audioContentType(song->extension));
     reply.file = HttpReply::FilePart{std::move(file), first, length};
+    return reply;
+}
+
+HttpReply LibraryService::answerCover(const HttpRequest& request, const SongIndex& index) const {
+    std::optional<SongPath> path =
+        songPathOf(request.target.substr(0, request.target.find('?')), kCoverPathPrefix);
+    const Song* song = path ? index.find(std::string(path->id)) : nullptr;
+    if (!song || coverExtension(*song) != path->extension) return textReply(404, "no such cover");
+    HttpReply reply;
+    reply.contentType = std::string(imageContentType(path->extension));
+    if (!song->embeddedCover.empty()) {
+        // Read from the tags again: a picture is small, and keeping every
+        // one in memory would cost far more than the index itself.
+        std::optional<CoverPicture> picture = readEmbeddedCover(song->file);
+        if (!picture || picture->extension != path->extension) {
+            return textReply(404, "the cover is gone");
+        }
+        reply.body = std::move(picture->bytes);
+        return reply;
+    }
+    UniqueFd file(::open(song->folderCover->c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return textReply(404, "the cover is gone");
+    }
+    reply.file = HttpReply::FilePart{std::move(file), 0, static_cast<uint64_t>(status.st_size)};
     return reply;
 }
 

@@ -9,6 +9,9 @@
 //                                  header that cannot be parsed, or asks for
 //                                  several ranges, gets the whole file);
 //                                  404 for anything not indexed
+//   GET  /music/pic/<id>.<ext>     the song's cover (see cover_art.h), the
+//   (and HEAD)                     address the reply's "pic" gives; 404 for
+//                                  a song without one
 // Songs are reached only by the identifiers the index gave them, never by a
 // path taken from a request. Song addresses in a reply are built from the
 // request's Host header.
@@ -17,10 +20,13 @@
 // service does not own, the program's one (IoThreads): no connection costs
 // a thread, and every connection is bounded in time and count (HttpLimits).
 //
-// The folder is rescanned periodically (every rescan interval): a rescan
-// walks the folder and reads the tags of new and changed files only, builds
-// a new immutable SongIndex off the I/O threads and swaps it in, so requests
-// never wait for a rescan. Only requests that arrive before the first index
+// The folder is watched for changes (FolderWatcher, inotify) and rescanned
+// when something under it changed; where it cannot be watched (a network
+// file system, the watch limit reached) it is rescanned every rescan
+// interval instead, and the notice listener says so. A rescan walks the
+// folder and reads the tags of new and changed files only, builds a new
+// immutable SongIndex off the I/O threads and swaps it in, so requests never
+// wait for a rescan. Only requests that arrive before the first index
 // is ready wait for it, parked without holding a thread, for up to
 // HttpLimits::readyWait (then 503).
 //
@@ -60,7 +66,11 @@ class HttpServer;
 class LibraryService {
   public:
     static constexpr int kDefaultPort = 8082;
-    static constexpr std::chrono::milliseconds kDefaultRescanInterval{5000};
+    // A full walk of a large collection costs real CPU on a small machine,
+    // so the rescan without change events is slow.
+    static constexpr std::chrono::milliseconds kDefaultRescanInterval{std::chrono::minutes(5)};
+    // After a failed scan of a watched folder.
+    static constexpr std::chrono::milliseconds kRetryAfterFailure{5000};
 
     // What one scan of the folder gave.
     struct IndexReport {
@@ -71,8 +81,9 @@ class LibraryService {
     // Called on the rescan thread after the first scan, after every rescan
     // that changed the index and after every failed scan.
     using IndexListener = std::function<void(const IndexReport&)>;
-    // Called on an I/O thread with a line for the log when the HTTP side
-    // refuses connections at a limit (at most once a minute). Must not block.
+    // Called with a line for the log: on an I/O thread when the HTTP side
+    // refuses connections at a limit (at most once a minute), on the rescan
+    // thread when the folder cannot be watched for changes. Must not block.
     using NoticeListener = std::function<void(const std::string&)>;
     // How the rescan thread scans the folder: scanLibrary unless a test
     // holds scans back. Called on the rescan thread; must end soon once its
@@ -91,6 +102,7 @@ class LibraryService {
     // Before start().
     void setIndexListener(IndexListener listener) { listener_ = std::move(listener); }
     void setNoticeListener(NoticeListener listener) { notices_ = std::move(listener); }
+    // How often a folder that cannot be watched is rescanned.
     void setRescanInterval(std::chrono::milliseconds interval) { rescanInterval_ = interval; }
     void setScanner(Scanner scanner) { scanner_ = std::move(scanner); }
     void setHttpLimits(const HttpLimits& limits) { limits_ = limits; }
@@ -111,11 +123,13 @@ class LibraryService {
 
   private:
     void rescanLoop(std::stop_token stop);
+    void noticeSlowRescan(const std::string& reason);
     std::optional<HttpReply> answer(const HttpRequest& request, bool mustAnswer);
     void whenIndexed(std::function<void()> wake);
     HttpReply answerSearch(const HttpRequest& request, const SearchForm& form,
                            const SongIndex& index) const;
     HttpReply answerSong(const HttpRequest& request, const SongIndex& index) const;
+    HttpReply answerCover(const HttpRequest& request, const SongIndex& index) const;
 
     boost::asio::io_context& io_;
     IndexListener listener_;

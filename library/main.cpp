@@ -5,7 +5,8 @@
 //   listening <port>
 //   indexed <songs> <milliseconds>     after the first scan and each change
 //   index-failed <reason>
-//   notice <text>                      connections refused at a limit
+//   notice <text>                      connections refused at a limit, or the
+//                                      folder rescanned on a timer, not watched
 #include <signal.h>
 #include <sys/resource.h>
 

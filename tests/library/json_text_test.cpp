@@ -48,15 +48,20 @@ TEST(SearchReply, SongFieldsInOrderWithLyricsNullWhenMissing) {
     Song song;
     song.id = "0123456789abcdef";
     song.extension = "mp3";
+    Song covered = song;
+    covered.folderCover = std::make_shared<const std::filesystem::path>("/music/album/Cover.JPG");
     ReplySong songs[] = {
-        {"晨光", "林间", std::string("[00:01.00]早"), songAddress("10.0.0.2:8082", song)},
-        {"Tide", "", std::nullopt, songAddress("host", song)},
+        {"晨光", "林间", std::string("[00:01.00]早"), songAddress("10.0.0.2:8082", song),
+         coverAddress("10.0.0.2:8082", covered), 215'007},
+        {"Tide", "", std::nullopt, songAddress("host", song), coverAddress("host", song), 45},
     };
     EXPECT_EQ(writeSearchReply(songs, 2),
               R"({"code":200,"page":2,"data":[)"
-              R"({"title":"\u6668\u5149","author":"\u6797\u95f4","lrc":"[00:01.00]\u65e9",)"
-              R"("url":"http:\/\/10.0.0.2:8082\/music\/song\/0123456789abcdef.mp3","pic":""},)"
-              R"({"title":"Tide","author":"","lrc":null,)"
+              R"({"duration":215.007,"title":"\u6668\u5149","author":"\u6797\u95f4",)"
+              R"("lrc":"[00:01.00]\u65e9",)"
+              R"("url":"http:\/\/10.0.0.2:8082\/music\/song\/0123456789abcdef.mp3",)"
+              R"("pic":"http:\/\/10.0.0.2:8082\/music\/pic\/0123456789abcdef.jpg"},)"
+              R"({"duration":0.045,"title":"Tide","author":"","lrc":null,)"
               R"("url":"http:\/\/host\/music\/song\/0123456789abcdef.mp3","pic":""}]})");
     EXPECT_EQ(writeSearchReply({}, 3), R"({"code":200,"page":3,"data":[]})");
 }

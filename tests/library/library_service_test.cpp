@@ -4,6 +4,9 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/wavfile.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -68,7 +71,8 @@ class LibraryServiceTest : public ::testing::Test {
         writeTone("nested/Evening Tide.wav", "Evening Tide", "The Lanterns");
         Status fillers = writeFillerSongs(folder_.path());
         ASSERT_TRUE(fillers) << fillers.error();
-        service_.setRescanInterval(50ms);
+        // Changes must come from watching the folder, not from a timer.
+        service_.setRescanInterval(1h);
         service_.setIndexListener([this](const LibraryService::IndexReport& report) {
             std::lock_guard lock(mutex_);
             indexedSongs_ = report.songs;
@@ -130,6 +134,9 @@ TEST_F(LibraryServiceTest, SearchesByTitleArtistAndChineseInput) {
     EXPECT_EQ(rows[0].author, R"(\u6797\u95f4\u4e50\u961f)");
     EXPECT_EQ(rows[0].lrc, R"([00:01.00]\u6668\u5149)");
     EXPECT_EQ(rows[0].pic, "");
+    // Each song's length leads its object, outside the pattern above.
+    EXPECT_NE(searchReply("%E6%99%A8%E5%85%89").find(R"([{"duration":0.500,"title":)"),
+              std::string::npos);
     // A song without lyrics has lrc null, which the search patches itself.
     EXPECT_NE(searchReply("morning").find(R"("lrc":null,)"), std::string::npos);
 }
@@ -253,12 +260,112 @@ TEST_F(LibraryServiceTest, ReplyIsNotCompressedEvenWhenTheSearchOffersGzip) {
     EXPECT_EQ(titlesOf(result->body).size(), 10u);
 }
 
-TEST_F(LibraryServiceTest, PicksUpFilesAddedAfterStart) {
+// Polls until `done` holds, for up to 10 s: changes reach the index from
+// another thread, with no event of their own to wait on.
+template <typename Done>
+bool eventually(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST_F(LibraryServiceTest, FollowsFilesAddedRenamedAndRemovedWhileItRuns) {
     ASSERT_TRUE(waitForSongs(28));
-    EXPECT_EQ(titlesOf(searchReply("latecomer")).size(), 0u);
-    writeTone("later/Latecomer.wav", "Latecomer", "");
-    ASSERT_TRUE(waitForSongs(29));
-    EXPECT_EQ(titlesOf(searchReply("latecomer")), std::vector<std::string>{"Latecomer"});
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(titlesOf(searchReply("latecomer")), Titles{});
+    // In a folder made after the start: it is watched from its creation.
+    writeTone("later/Latecomer.wav", "", "");
+    EXPECT_TRUE(
+        eventually([&] { return titlesOf(searchReply("latecomer")) == Titles{"Latecomer"}; }));
+    fs::rename(folder_.path() / "later/Latecomer.wav", folder_.path() / "later/Renamed.wav");
+    EXPECT_TRUE(eventually([&] {
+        return titlesOf(searchReply("renamed")) == Titles{"Renamed"} &&
+               titlesOf(searchReply("latecomer")).empty();
+    }));
+    fs::rename(folder_.path() / "later", folder_.path() / "moved");  // its songs move along
+    EXPECT_TRUE(eventually([&] {
+        std::vector<ReplyRow> rows = rowsOf(searchReply("renamed"));
+        return rows.size() == 1 && pathOf(rows[0].url) == std::string(kSongPathPrefix) +
+                                                              songIdFor("moved/Renamed.wav") +
+                                                              ".wav";
+    }));
+    fs::remove(folder_.path() / "moved/Renamed.wav");
+    EXPECT_TRUE(eventually([&] { return titlesOf(searchReply("renamed")).empty(); }));
+    EXPECT_EQ(titlesOf(searchReply("tide")).size(), 2u);  // the rest stays
+}
+
+// A WAV song whose ID3v2 tag holds these pictures, in this order.
+void writeSongWithPictures(const fs::path& file,
+                           const std::vector<std::pair<std::string, bool>>& pictures) {
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(writeToneWav(file, {.seconds = 0.2, .title = file.stem().string()}));
+    TagLib::RIFF::WAV::File wav(file.c_str(), false);
+    for (const auto& [bytes, front] : pictures) {
+        auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+        frame->setMimeType("image/jpeg");  // often wrong in real tags; the bytes decide
+        frame->setType(front ? TagLib::ID3v2::AttachedPictureFrame::FrontCover
+                             : TagLib::ID3v2::AttachedPictureFrame::BackCover);
+        frame->setPicture(TagLib::ByteVector(bytes.data(), static_cast<unsigned>(bytes.size())));
+        wav.ID3v2Tag()->addFrame(frame);
+    }
+    ASSERT_TRUE(wav.save(TagLib::RIFF::WAV::File::ID3v2));
+}
+
+TEST(LibraryServiceCovers, FromTheTagsElseFromTheFolderPicture) {
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 a back cover";
+    const std::string png = "\x89PNG\r\n front cover";
+    const std::string folderJpeg = "\xFF\xD8\xFF\xDB folder picture";
+    TempFolder folder;
+    writeSongWithPictures(folder.path() / "Tagged.wav", {{jpeg, false}, {png, true}});
+    writeSongWithPictures(folder.path() / "album/Own Art.wav", {{jpeg, false}});
+    writeSongWithPictures(folder.path() / "album/Plain.wav", {});
+    folder.write("album/Folder.jpg", "\xFF\xD8\xFF not chosen: cover.jpg ranks higher");
+    folder.write("album/COVER.JPG", folderJpeg);
+    writeSongWithPictures(folder.path() / "Bare.wav", {});
+    RunningIo io;
+    LibraryService service(io.context());
+    ASSERT_TRUE(service.start(folder.path(), "127.0.0.1", 0)) << service.errorText();
+    httplib::Client client("127.0.0.1", service.port());
+
+    struct Case {
+        std::string title;
+        std::string extension;  // of the cover's address; empty when there is none
+        std::string bytes;
+        std::string contentType;
+    } cases[] = {
+        {"Tagged", ".png", png, "image/png"},         // the front cover wins
+        {"Own Art", ".jpg", jpeg, "image/jpeg"},      // the tag before the folder
+        {"Plain", ".jpg", folderJpeg, "image/jpeg"},  // the folder's cover.jpg
+        {"Bare", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        auto reply =
+            client.Post("/music/so/",
+                        "input=" + std::regex_replace(c.title, std::regex(" "), "%20") + "&page=1",
+                        "application/x-www-form-urlencoded");
+        ASSERT_TRUE(reply) << c.title;
+        std::vector<ReplyRow> rows = rowsOf(reply->body);
+        ASSERT_EQ(rows.size(), 1u) << c.title;
+        if (c.extension.empty()) {
+            EXPECT_EQ(rows[0].pic, "") << c.title;
+            continue;
+        }
+        std::string path = pathOf(rows[0].pic);
+        std::string id = pathOf(rows[0].url).substr(kSongPathPrefix.size(), 16);
+        EXPECT_EQ(path, std::string(kCoverPathPrefix) + id + c.extension) << c.title;
+        auto picture = client.Get(path);
+        ASSERT_TRUE(picture) << c.title;
+        EXPECT_EQ(picture->status, 200) << c.title;
+        EXPECT_EQ(picture->body, c.bytes) << c.title;
+        EXPECT_EQ(picture->get_header_value("Content-Type"), c.contentType) << c.title;
+        // Only the extension the reply gave names the cover.
+        auto other = client.Get(std::string(kCoverPathPrefix) + id + ".gif");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->status, 404) << c.title;
+    }
 }
 
 TEST(LibraryServiceStart, ReportsWhyItCannotStart) {
