@@ -289,7 +289,8 @@ int main(int argc, char** argv) {
 
     std::printf(
         "| seconds | requests sent | queued once | missing | doubled | other rows | "
-        "random bytes and frames | oversize | half frames | resets | listeners dropped | requesters "
+        "random bytes and frames | oversize | half frames | resets | listeners dropped | "
+        "requesters "
         "dropped | RSS start / middle / end MiB | exit on SIGTERM |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::printf(
