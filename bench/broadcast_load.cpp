@@ -1,8 +1,9 @@
 // Load driver for the status broadcast: N clients connect to a headless
 // vellora-server; songs are requested and played (silent audio output); for
 // each song, every client's delay from the song's start (the server's
-// "started" line) until it has received "当前播放" is recorded. Also reports
-// the server's resident memory per idle client.
+// "started" line) until it has received "当前播放" is recorded, and per song
+// the spread from the first client's arrival to the last. Also reports the
+// server's resident memory per idle client.
 //
 // usage: broadcast_load PATH-TO-vellora-server [N ...]   (default 100 1000 10000)
 //   Traffic goes to 127.0.0.1 only; every wait is bounded.
@@ -145,22 +146,31 @@ void run(const std::string& serverBinary, int clients, const vellora::testing::M
     ioThread.join();
 
     std::vector<double> delays;
+    // Per song: the first client's delay, and the spread from the first
+    // arrival to the last, which leaves out how the start line travelled.
+    std::vector<double> firsts, spreads;
     int missing = 0, closed = 0;
-    for (const auto& l : listeners) {
-        closed += l->closed;
-        for (int k = 0; k < kSongs; ++k) {
+    for (int k = 0; k < kSongs; ++k) {
+        std::vector<double> song;
+        for (const auto& l : listeners) {
             if (l->received[k] == Clock::time_point{}) {
                 ++missing;
                 continue;
             }
-            delays.push_back(
+            song.push_back(
                 std::chrono::duration<double, std::milli>(l->received[k] - started[k]).count());
         }
+        if (song.empty()) continue;
+        auto [first, last] = std::minmax_element(song.begin(), song.end());
+        firsts.push_back(*first);
+        spreads.push_back(*last - *first);
+        delays.insert(delays.end(), song.begin(), song.end());
     }
-    std::printf("| %d | %zu | %.2f | %.2f | %.2f | %d | %d | %ld | %.0f |\n", clients,
+    for (const auto& l : listeners) closed += l->closed;
+    std::printf("| %d | %zu | %.2f | %.2f | %.2f | %.2f | %.2f | %d | %d | %ld | %.0f |\n", clients,
                 delays.size(), percentile(delays, 0.5), percentile(delays, 0.99),
-                percentile(delays, 1.0), missing, closed, loaded,
-                double(loaded - baseline) * 1024.0 / clients);
+                percentile(delays, 1.0), percentile(firsts, 0.5), percentile(spreads, 0.5), missing,
+                closed, loaded, double(loaded - baseline) * 1024.0 / clients);
     std::fflush(stdout);
     server.stop(SIGTERM, 10s);
 }
@@ -182,9 +192,9 @@ int main(int argc, char** argv) {
     if (counts.empty()) counts = {100, 1000, 10000};
     vellora::testing::MediaServer media({{"/song.wav", vellora::testing::makeWav(2.0)}});
     std::printf(
-        "| clients | deliveries | p50 ms | p99 ms | max ms | missed | disconnected | server RSS "
-        "KiB | bytes per client |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        "| clients | deliveries | p50 ms | p99 ms | max ms | first ms | spread ms | missed | "
+        "disconnected | server RSS KiB | bytes per client |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (int n : counts) run(argv[1], n, media);
     return 0;
 }

@@ -227,9 +227,17 @@ int main(int argc, char** argv) {
     for (int connections : {1, 10, 100}) {
         int perConnection = requests / connections;
         for (bool sink : {false, true}) {
+            // Every request stays queued (no song plays), so the queue's cap
+            // must hold them all.
             std::vector<std::string> args =
                 sink ? std::vector<std::string>{"--sink"}
-                     : std::vector<std::string>{"--headless", "--port", "0", "--audio", "null"};
+                     : std::vector<std::string>{"--headless",
+                                                "--port",
+                                                "0",
+                                                "--audio",
+                                                "null",
+                                                "--max-queue",
+                                                std::to_string(requests)};
             vellora::testing::ChildProcess server(sink ? path : argv[1], args);
             auto listening = server.waitForLine("listening\t", 10s);
             if (!listening) {

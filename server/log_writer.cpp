@@ -33,7 +33,8 @@ struct LogWriter::State {
     std::deque<std::string> lines;  // each with its line break
     size_t bytes = 0;               // queued and in flight
     uint64_t dropped = 0;
-    uint64_t unreported = 0;  // dropped since the last notice
+    uint64_t unreported = 0;    // dropped since the last notice
+    bool writerAsleep = false;  // waits on `wake` and has not been woken since
     bool stopping = false;
     bool failed = false;  // the descriptor refused a write: nothing more is written
     bool finished = false;
@@ -49,28 +50,33 @@ LogWriter::~LogWriter() {
 }
 
 bool LogWriter::write(std::string_view line) {
-    State& s = *state_;
-    std::lock_guard lock(s.mutex);
-    size_t needed = line.size() + 1;
-    if (s.stopping || s.failed || s.lines.size() >= s.limits.maxLines ||
-        s.bytes + needed > s.limits.maxBytes) {
-        ++s.dropped;
-        ++s.unreported;
-        return false;
-    }
-    if (s.unreported > 0) {
-        // The notice itself may go past the limits by one short line.
-        std::string notice = s.dropNotice ? s.dropNotice(s.unreported) + '\n' : std::string();
-        s.unreported = 0;
-        s.bytes += notice.size();
-        if (!notice.empty()) s.lines.push_back(std::move(notice));
-    }
+    // Callers on several threads contend for the lock: the copy is made
+    // before it, and the writer is woken after it, only when it sleeps.
     std::string copy;
-    copy.reserve(needed);
+    copy.reserve(line.size() + 1);
     copy.append(line);
     copy.push_back('\n');
-    s.bytes += needed;
-    s.lines.push_back(std::move(copy));
+    State& s = *state_;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.stopping || s.failed || s.lines.size() >= s.limits.maxLines ||
+            s.bytes + copy.size() > s.limits.maxBytes) {
+            ++s.dropped;
+            ++s.unreported;
+            return false;
+        }
+        if (s.unreported > 0) {
+            // The notice itself may go past the limits by one short line.
+            std::string notice = s.dropNotice ? s.dropNotice(s.unreported) + '\n' : std::string();
+            s.unreported = 0;
+            s.bytes += notice.size();
+            if (!notice.empty()) s.lines.push_back(std::move(notice));
+        }
+        s.bytes += copy.size();
+        s.lines.push_back(std::move(copy));
+        if (!s.writerAsleep) return true;
+        s.writerAsleep = false;
+    }
     s.wake.notify_one();
     return true;
 }
@@ -102,13 +108,23 @@ void LogWriter::run(std::shared_ptr<State> state) {
     State& s = *state;
     std::unique_lock lock(s.mutex);
     for (;;) {
-        s.wake.wait(lock, [&s] { return !s.lines.empty() || s.stopping || s.failed; });
+        while (s.lines.empty() && !s.stopping && !s.failed) {
+            s.writerAsleep = true;
+            s.wake.wait(lock);
+        }
+        s.writerAsleep = false;
         if (s.lines.empty() || s.failed) break;
-        std::string batch;
-        size_t count = s.lines.size();
-        for (std::string& line : s.lines) batch += line;
-        s.lines.clear();
+        // Taken whole, joined with the lock released: writers queue meanwhile.
+        std::deque<std::string> taken;
+        taken.swap(s.lines);
         lock.unlock();
+        size_t count = taken.size();
+        std::string batch;
+        size_t size = 0;
+        for (const std::string& line : taken) size += line.size();
+        batch.reserve(size);
+        for (const std::string& line : taken) batch += line;
+        taken.clear();
 
         bool ok = true;
         for (size_t at = 0; at < batch.size();) {

@@ -16,7 +16,8 @@
 //
 // Thread-safe: write() and stop() may be called from any thread; write()
 // never blocks on the descriptor. The state's mutex guards the queue, the
-// counters and the stop flag; the writer thread writes with it released.
+// counters and the stop flag; the writer thread joins and writes a batch with
+// it released, and is woken only when it sleeps.
 #pragma once
 
 #include <chrono>

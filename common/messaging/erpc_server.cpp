@@ -7,6 +7,7 @@
 #include "common/messaging/listener.h"
 #include "common/messaging/server_connection.h"
 #include "common/net/io_threads.h"
+#include "common/net/shared_work.h"
 
 namespace vellora::messaging {
 
@@ -210,6 +211,21 @@ bool ERPCServer::sendFrame(ClientId client, const SharedFrame& frame) {
         connection = it->second;
     }
     return connection->queue(frame);
+}
+
+void ERPCServer::broadcast(const SharedFrame& frame) {
+    if (!frame) return;
+    std::vector<std::shared_ptr<ServerConnection>> open;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        if (stopping_) return;
+        open.reserve(connections_.size());
+        for (const auto& entry : connections_) open.push_back(entry.second);
+    }
+    if (open.empty()) return;
+    size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    net::shareWork(*io_, open.size(), kBroadcastShare, processors - 1,
+                   [&](size_t i) { (void)open[i]->queue(frame); });
 }
 
 void ERPCServer::deliver(const TransportEvent& event) {

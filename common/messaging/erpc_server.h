@@ -26,8 +26,8 @@
 // Refusals and pauses are told to the notice handler, at most once a minute
 // per address or cause.
 //
-// Thread-safe: send(), sendFrame() and clients() may be called from any
-// thread, including from the handler. The setters, start() and stop() belong
+// Thread-safe: send(), sendFrame(), broadcast() and clients() may be called
+// from any thread, including from the handler. The setters, start() and stop() belong
 // to the owning thread; stop() must not be called from the handler, and the
 // shared io_context must be running while stop() waits.
 #pragma once
@@ -73,6 +73,10 @@ class ERPCServer {
     static constexpr size_t kMaxHeldBytesPerClient = 4 * 1024 * 1024;
     static constexpr std::chrono::seconds kDefaultFrameDeadline{30};
     static constexpr size_t kDefaultUnfinishedFrameBudget = 64 * 1024 * 1024;
+    // Connections one thread writes a broadcast to before it takes the next
+    // share: enough to outweigh waking a thread, few enough that a thousand
+    // clients are spread over every processor.
+    static constexpr size_t kBroadcastShare = 128;
 
     // With an I/O pool of its own, started by start().
     ERPCServer();
@@ -119,6 +123,13 @@ class ERPCServer {
     // The same for a frame made once (makeSharedFrame) and sent to many:
     // every connection holds the one buffer.
     bool sendFrame(ClientId client, const SharedFrame& frame);
+    // Sends one frame to every open connection, as sendFrame() does, and
+    // returns once each has written or queued it: the frames of two
+    // broadcasts reach every client in the order they were made. Fire and
+    // forget: a client gone meanwhile, or refused for holding too much,
+    // misses it. A crowd is written by the caller and the I/O threads
+    // together (net::shareWork).
+    void broadcast(const SharedFrame& frame);
 
     uint16_t port() const { return port_; }
     const std::string& errorText() const { return errorText_; }

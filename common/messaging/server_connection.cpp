@@ -123,7 +123,7 @@ void ServerConnection::trackUnfinishedFrame(bool completedFrame) {
     }
 }
 
-bool ServerConnection::queue(SharedFrame frame) {
+bool ServerConnection::queue(const SharedFrame& frame) {
     bool overLimit = false;
     {
         std::lock_guard lock(writeMutex_);
@@ -146,7 +146,7 @@ bool ServerConnection::queue(SharedFrame frame) {
             closeSoonLocked();
         } else {
             heldBytes_ += unsent;
-            waiting_.push_back({std::move(frame), offset});
+            waiting_.push_back({frame, offset});
             if (!writing_) {
                 writing_ = true;
                 asio::post(strand_, [self = shared_from_this()] { self->writeQueued(); });

@@ -50,7 +50,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
     // per-client limit. False, nothing sent, once the connection is closed or
     // marked for closing: from that moment every send is refused, although
     // the strand closes the socket a moment later.
-    [[nodiscard]] bool queue(SharedFrame frame);
+    [[nodiscard]] bool queue(const SharedFrame& frame);
     // Marks the connection closed for writing and has the strand close it.
     // Any thread.
     void closeSoon();

@@ -12,9 +12,9 @@ namespace vellora::server {
 class StatusChannel {
   public:
     virtual ~StatusChannel() = default;
-    // Sends one message to every connected client, in the order they
-    // connected. Fire and forget: a client that has gone meanwhile simply
-    // misses it.
+    // Sends one message to every connected client; each client gets the
+    // messages of successive calls in the order they were made. Fire and
+    // forget: a client that has gone meanwhile simply misses it.
     virtual void broadcast(std::string_view bytes) = 0;
 };
 
@@ -24,9 +24,7 @@ class TransportStatusChannel : public StatusChannel {
     // One frame, made once, whose bytes every connection shares: a crowd of
     // clients that do not read holds one copy of a long title, not one each.
     void broadcast(std::string_view bytes) override {
-        messaging::SharedFrame frame = messaging::makeSharedFrame(bytes);
-        if (!frame) return;
-        for (messaging::ClientId client : transport_.clients()) transport_.sendFrame(client, frame);
+        transport_.broadcast(messaging::makeSharedFrame(bytes));
     }
 
   private:

@@ -156,21 +156,80 @@ TEST_F(TransportLimitsTest, UnfinishedFramesHaveOneBudgetAndTheOldestGoFirst) {
     ASSERT_TRUE(events.waitForCount(kData, 2));
 }
 
-TEST_F(TransportLimitsTest, OneBroadcastFrameServesEveryClient) {
-    start();
-    auto first = connectFrom("127.0.0.1");
-    auto second = connectFrom("127.0.0.2");
-    ASSERT_TRUE(events.waitForCount(kConnected, 2));
-    SharedFrame frame = makeSharedFrame("announcement");
-    ASSERT_TRUE(frame);
-    for (ClientId id : server.clients()) EXPECT_TRUE(server.sendFrame(id, frame));
-    for (auto* s : {&first, &second}) {
-        std::string got(frame->size(), '\0');
-        asio::read(*s, asio::buffer(got));
-        EXPECT_EQ(got, *frame);
+// Reads `count` whole frames from `s`, each with its header, as sent.
+std::vector<std::string> readFrames(asio::ip::tcp::socket& s, size_t count) {
+    std::vector<std::string> frames;
+    boost::system::error_code ec;
+    for (size_t i = 0; i < count && !ec; ++i) {
+        std::string frame(kFrameHeaderLength, '\0');
+        asio::read(s, asio::buffer(frame), ec);
+        uint32_t length = 0;
+        for (size_t k = 0; k < kFrameHeaderLength; ++k) {
+            length |= uint32_t(static_cast<unsigned char>(frame[k])) << (8 * k);
+        }
+        frame.resize(kFrameHeaderLength + length);
+        asio::read(s, asio::buffer(frame.data() + kFrameHeaderLength, length), ec);
+        if (!ec) frames.push_back(std::move(frame));
     }
+    return frames;
+}
+
+// A crowd of several shares of a broadcast, written on several threads:
+// every client gets every frame of successive broadcasts, byte for byte and
+// in the order they were made.
+TEST_F(TransportLimitsTest, ACrowdGetsEveryBroadcastInOrder) {
+    start();
+    constexpr size_t kClients = 2 * ERPCServer::kBroadcastShare + 1;
+    std::vector<asio::ip::tcp::socket> crowd;
+    for (size_t i = 0; i < kClients; ++i) {
+        std::string source = "127.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+        crowd.push_back(connectFrom(source.c_str()));
+    }
+    ASSERT_TRUE(events.waitForCount(kConnected, kClients));
+    std::vector<std::string> sent;
+    for (int k = 0; k < 10; ++k) {
+        SharedFrame frame = makeSharedFrame("announcement " + std::to_string(k));
+        ASSERT_TRUE(frame);
+        server.broadcast(frame);
+        sent.push_back(*frame);
+    }
+    for (auto& s : crowd) ASSERT_EQ(readFrames(s, sent.size()), sent);
     EXPECT_FALSE(makeSharedFrame(""));
     EXPECT_FALSE(makeSharedFrame(std::string(kMaxFrameLength + 1, 'x')));
+}
+
+// Broadcasts share one buffer, and the per-client bound still holds: a client
+// that does not read is dropped once it holds too much, while the others get
+// every frame whole.
+TEST_F(TransportLimitsTest, ABroadcastDropsAClientThatDoesNotReadAndServesTheOthers) {
+    start();
+    auto stalled = connectFrom("127.0.0.1");
+    stalled.set_option(asio::socket_base::receive_buffer_size(4096));
+    std::vector<asio::ip::tcp::socket> readers;
+    for (const char* source : {"127.0.0.2", "127.0.0.3"}) readers.push_back(connectFrom(source));
+    ASSERT_TRUE(events.waitForCount(kConnected, 3));
+    // More than the per-client bound and what the kernel buffers hold.
+    constexpr size_t kFrames = 12;
+    std::vector<std::string> got[2];
+    std::vector<std::thread> reading;
+    for (size_t r = 0; r < readers.size(); ++r) {
+        reading.emplace_back([&, r] { got[r] = readFrames(readers[r], kFrames); });
+    }
+    std::vector<std::string> sent;
+    for (size_t k = 0; k < kFrames; ++k) {
+        SharedFrame frame = makeSharedFrame(std::string(kMaxFrameLength, char('a' + k)));
+        server.broadcast(frame);
+        sent.push_back(*frame);
+    }
+    for (auto& t : reading) t.join();
+    EXPECT_EQ(got[0], sent);
+    EXPECT_EQ(got[1], sent);
+    ASSERT_TRUE(events.waitForCount(kDisconnected, 1));
+    EXPECT_EQ(server.clients().size(), 2u);
+    auto lines = notices.snapshot();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("did not read what it was sent") != std::string::npos;
+    }));
 }
 
 }  // namespace
