@@ -34,6 +34,8 @@
 #include "common/messaging/message_packet.h"
 #include "common/text/system_texts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/media_server.h"
+#include "tests/support/test_audio.h"
 
 namespace asio = boost::asio;
 
@@ -118,7 +120,8 @@ struct Window {
     int inFlight = 0;
 };
 
-Result drive(vellora::testing::ChildProcess& server, int port, int connections, int perConnection) {
+Result drive(vellora::testing::ChildProcess& server, int port, int connections, int perConnection,
+             const std::string& songAddress) {
     std::vector<Window> windows(static_cast<size_t>(connections));
     std::vector<std::vector<Clock::time_point>> sentAt(
         static_cast<size_t>(connections), std::vector<Clock::time_point>(size_t(perConnection)));
@@ -178,7 +181,7 @@ Result drive(vellora::testing::ChildProcess& server, int port, int connections, 
                 p.clear();
                 p.append(vellora::text::systemTexts().songRequest);
                 p.append("c" + std::to_string(c) + "-" + std::to_string(k));
-                p.append("http://music.example/song.mp3");
+                p.append(songAddress);
                 std::string frame;
                 vellora::messaging::appendFrame(frame, p.pack());
                 {
@@ -220,6 +223,9 @@ int main(int argc, char** argv) {
     ssize_t n = readlink(self.c_str(), path, sizeof path - 1);
     path[n > 0 ? n : 0] = '\0';
 
+    // Every request names one long song: the first starts and plays through
+    // the run, the others wait, as requests do at a party.
+    vellora::testing::MediaServer media({{"/song.wav", vellora::testing::makeWav(600, 1000)}});
     std::printf(
         "| server | connections | requests | requests/s | p50 µs | p99 µs | server CPU µs/request "
         "|\n");
@@ -227,7 +233,7 @@ int main(int argc, char** argv) {
     for (int connections : {1, 10, 100}) {
         int perConnection = requests / connections;
         for (bool sink : {false, true}) {
-            // Every request stays queued (no song plays), so the queue's cap
+            // Every request stays queued (one song plays), so the queue's cap
             // must hold them all.
             std::vector<std::string> args =
                 sink ? std::vector<std::string>{"--sink"}
@@ -244,7 +250,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "intake_load: the server did not start\n");
                 return 1;
             }
-            Result r = drive(server, portOf(*listening), connections, perConnection);
+            Result r = drive(server, portOf(*listening), connections, perConnection,
+                             media.url("/song.wav"));
             std::printf("| %s | %d | %d | %.0f | %.0f | %.0f | %.2f |\n",
                         sink ? "bare asio sink" : "vellora-server", connections,
                         connections * perConnection, r.requestsPerSecond, r.p50Micros, r.p99Micros,

@@ -11,26 +11,39 @@ SchedulerClock::SchedulerClock(JukeboxServer& server, QObject* parent)
         // A stalled song ends here, so that this very tick starts the next one.
         server_.player().checkProgress();
         server_.scheduler().tick();
+        notePlayState();
     });
     server_.player().setWakeupCallback([this] {
         QMetaObject::invokeMethod(
-            this, [this] { server_.player().processEvents(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                server_.player().processEvents();
+                notePlayState();
+            },
+            Qt::QueuedConnection);
     });
-    appended_ = std::make_shared<OwnerInbox<RowAppended>>([this] {
+    early_ = std::make_shared<EarlyTick>([this] {
         QMetaObject::invokeMethod(this, &SchedulerClock::tickIfStopped, Qt::QueuedConnection);
     });
-    server_.queue().subscribe([inbox = appended_](const QueueChange& change) {
-        if (change.kind == QueueChange::Kind::RowAppended) inbox->put(RowAppended{});
+    server_.queue().subscribe([early = early_](const QueueChange& change) {
+        if (change.kind == QueueChange::Kind::RowAppended && early->playerStopped) {
+            early->appended.put(RowAppended{});
+        }
     });
 }
 
 SchedulerClock::~SchedulerClock() {
-    appended_->close();
+    early_->appended.close();
 }
 
 void SchedulerClock::tickIfStopped() {
-    (void)appended_->take();
+    (void)early_->appended.take();
     if (server_.player().playState() == PlayState::Stopped) server_.scheduler().tick();
+    notePlayState();
+}
+
+void SchedulerClock::notePlayState() {
+    early_->playerStopped = server_.player().playState() == PlayState::Stopped;
 }
 
 }  // namespace vellora::server

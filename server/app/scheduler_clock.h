@@ -8,7 +8,11 @@
 // tick, which ticks the scheduler at once if the player stands stopped (the
 // same tick, the regular timer untouched). The queue's listener runs on the
 // appending thread under the queue's lock, so it only puts into an
-// OwnerInbox; a burst of appends costs one early tick.
+// OwnerInbox; a burst of appends costs one early tick. While a song plays
+// the listener does not even wake the main thread: it reads the player's
+// state as the main thread last noted it (after each tick and each batch of
+// the player's events). A song that ends just as a row arrives may leave
+// that row to the regular tick.
 //
 // Lives on the main thread. Destroy it after JukeboxServer::stop(), which
 // silences the player's wakeups; the queue may outlive it (the destructor
@@ -17,6 +21,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 #include "common/base/owner_inbox.h"
@@ -40,13 +45,19 @@ class SchedulerClock : public QObject {
 
   private:
     struct RowAppended {};
+    // Shared with the queue's listener, which outlives the clock.
+    struct EarlyTick {
+        explicit EarlyTick(OwnerInbox<RowAppended>::Wake wake) : appended(std::move(wake)) {}
+        OwnerInbox<RowAppended> appended;
+        std::atomic<bool> playerStopped{true};  // written on the main thread only
+    };
 
     void tickIfStopped();
+    void notePlayState();
 
     JukeboxServer& server_;
     QTimer timer_;
-    // Shared with the queue's listener, which outlives the clock.
-    std::shared_ptr<OwnerInbox<RowAppended>> appended_;
+    std::shared_ptr<EarlyTick> early_;
 };
 
 }  // namespace vellora::server
