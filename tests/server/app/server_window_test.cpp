@@ -259,7 +259,7 @@ class ServerWindowTest : public QObject {
     }
 
     // A port taken: the window says so and runs on; the operator's own
-    // requests still queue.
+    // requests still queue and are handed to the player.
     void listenFailureShowsInTheStatusBar() {
         messaging::ERPCServer other;
         QVERIFY(other.start(0, [](const messaging::TransportEvent&) {}));
@@ -272,6 +272,7 @@ class ServerWindowTest : public QObject {
         QVERIFY(window_->clock().timer().isActive());
         queue({"a"});
         QTRY_COMPARE(queuedTitles(), QStringList{"a"});
+        QTRY_COMPARE_WITH_TIMEOUT(server_->player().url(), std::string("u"), kWaitMs);
         other.stop();
     }
 
