@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
     int rounds = std::max(1, std::atoi(argv[1]));
     std::vector<Program> programs;
     for (int i = 2; i < argc; ++i) {
-        std::string spec = argv[i];
-        size_t eq = spec.find('=');
+        std::string labelled = argv[i];
+        size_t eq = labelled.find('=');
         if (eq == std::string::npos) {
             std::fprintf(stderr, "start_and_idle: %s is not LABEL=COMMAND\n", argv[i]);
             return 2;
         }
-        programs.push_back({spec.substr(0, eq), spec.substr(eq + 1), {}});
+        programs.push_back({labelled.substr(0, eq), labelled.substr(eq + 1), {}});
     }
     try {
         for (int r = 0; r < rounds; ++r) {
