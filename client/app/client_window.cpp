@@ -8,10 +8,14 @@
 #include <QStatusBar>
 
 #include "client/app/client_icon.h"
+#include "common/widgets/named_controls.h"
 #include "common/widgets/program_icon.h"
 #include "common/widgets/report_list.h"
 
 namespace vellora::client {
+
+using widgets::makeButton;
+using widgets::makeLabel;
 
 namespace {
 
@@ -35,20 +39,6 @@ constexpr int kMessagePaneWidth = 150;
 const char* const kPageTitles[3] = {"点歌台", "已点歌曲", "收藏歌曲"};
 const char* const kListNames[3] = {"超级列表框_点歌台", "超级列表框_已点歌曲",
                                    "超级列表框_收藏歌曲"};
-
-QLabel* makeLabel(QWidget* parent, const char* name, const char* text, QRect place) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromUtf8(name));
-    label->setGeometry(place);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* text, QRect place) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QString::fromUtf8(name));
-    button->setGeometry(place);
-    return button;
-}
 
 QLabel* makeBanner(QWidget* parent) {
     QLabel* banner = makeLabel(parent, "标签2", "", {0, 0, kClientWidth, 56});

@@ -2,28 +2,14 @@
 
 #include "common/text/system_texts.h"
 #include "common/widgets/gbk_qstring.h"
+#include "common/widgets/named_controls.h"
 #include "common/widgets/report_list.h"
 #include "common/widgets/tab_control.h"
 
 namespace vellora::server {
 
-namespace {
-
-QLabel* makeLabel(QWidget* page, const char* name, const char* text, QRect place) {
-    auto* label = new QLabel(QString::fromUtf8(text), page);
-    label->setObjectName(QString::fromUtf8(name));
-    label->setGeometry(place);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* page, const char* name, const char* text, QRect place) {
-    auto* button = new QPushButton(QString::fromUtf8(text), page);
-    button->setObjectName(QString::fromUtf8(name));
-    button->setGeometry(place);
-    return button;
-}
-
-}  // namespace
+using widgets::makeButton;
+using widgets::makeLabel;
 
 SearchPage::SearchPage(QWidget* page, RequestQueue& queue, const std::string& serviceHost)
     : QObject(page), queue_(queue), results_(new widgets::SongListModel(this)) {

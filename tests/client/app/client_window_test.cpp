@@ -23,6 +23,7 @@
 #include "common/widgets/cjk_font.h"
 #include "tests/client/app/when_modal.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/search_reply_pages.h"
 
 using namespace vellora;
 using namespace vellora::client;
@@ -33,24 +34,6 @@ namespace {
 
 // Long enough for a search on a busy machine.
 constexpr int kWaitMs = 15000;
-
-// A page of the search service's reply: songs first .. first + count - 1,
-// titled "歌 n", at http://h/n.mp3.
-std::string reply(int first, int count) {
-    std::string songs;
-    for (int n = first; n < first + count; ++n) {
-        if (!songs.empty()) songs += ",";
-        songs += R"({"title":"\u6b4c )" + std::to_string(n) +
-                 R"(","author":"\u6b4c\u624b","lrc":"","url":"http:\/\/h\/)" + std::to_string(n) +
-                 R"(.mp3","pic":""})";
-    }
-    return R"({"data":[)" + songs + R"(],"code":200,"error":""})";
-}
-
-int pageOf(const testing::RecordedRequest& request) {
-    size_t at = request.body.rfind("&page=");
-    return at == std::string::npos ? -1 : std::stoi(request.body.substr(at + 6));
-}
 
 // History and favourites rows as the list files hold them: the address in
 // column 3; the numbers as stored, repeats included.
@@ -394,8 +377,9 @@ class ClientWindowTest : public QObject {
     // searches whatever the connection, the next page each time.
     void searchFollowsTheConnection() {
         testing::FakeHttpServer service([](const testing::RecordedRequest& request) {
-            int page = pageOf(request);
-            return testing::FakeHttpServer::response("200 OK", "", reply(page * 10 - 9, 10));
+            int page = testing::pageOf(request);
+            return testing::FakeHttpServer::response("200 OK", "",
+                                                     testing::searchReplyPage(page * 10 - 9, 10));
         });
         window_->search().setServiceHost(service.hostPort());
         QSignalSpy ended(&window_->search(), &widgets::SearchRunner::searchEnded);
@@ -428,7 +412,7 @@ class ClientWindowTest : public QObject {
 
         std::vector<int> pages;
         for (const testing::RecordedRequest& request : service.requests()) {
-            pages.push_back(pageOf(request));
+            pages.push_back(testing::pageOf(request));
             QVERIFY(request.body.starts_with("input=%E6%AD%8C&filter=name&type=qq&page="));
         }
         QCOMPARE(pages, (std::vector<int>{1, 2, 1}));

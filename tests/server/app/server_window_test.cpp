@@ -31,6 +31,7 @@
 #include "server/jukebox_server.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/media_server.h"
+#include "tests/support/search_reply_pages.h"
 #include "tests/support/test_audio.h"
 
 using namespace vellora;
@@ -58,25 +59,6 @@ search::SongRow song(const char* title, const char* singer, std::string url) {
     row.singer = text::utf8ToGbk(singer);
     row.url = std::move(url);
     return row;
-}
-
-// A page of the search service's reply: songs first .. first + count - 1,
-// titled "歌 n".
-std::string reply(int first, int count) {
-    std::string songs;
-    for (int n = first; n < first + count; ++n) {
-        if (!songs.empty()) songs += ",";
-        songs += R"({"title":"\u6b4c )" + std::to_string(n) +
-                 R"(","author":"\u6b4c\u624b","lrc":"","url":"http:\/\/h\/)" + std::to_string(n) +
-                 R"(.mp3","pic":""})";
-    }
-    return R"({"data":[)" + songs + R"(],"code":200,"error":""})";
-}
-
-// The page a recorded search asked for.
-int pageOf(const testing::RecordedRequest& request) {
-    size_t at = request.body.rfind("&page=");
-    return at == std::string::npos ? -1 : std::stoi(request.body.substr(at + 6));
 }
 
 }  // namespace
@@ -433,8 +415,9 @@ class ServerWindowTest : public QObject {
     // succession; "更多" then asks for page 2 and appends it, numbered on.
     void searchButtonsAskForTheirPages() {
         testing::FakeHttpServer service([](const testing::RecordedRequest& request) {
-            int page = pageOf(request);
-            return testing::FakeHttpServer::response("200 OK", "", reply(page * 10 - 9, 10));
+            int page = testing::pageOf(request);
+            return testing::FakeHttpServer::response("200 OK", "",
+                                                     testing::searchReplyPage(page * 10 - 9, 10));
         });
         SearchPage& page = window_->searchPage();
         page.setServiceHost(service.hostPort());
@@ -456,7 +439,7 @@ class ServerWindowTest : public QObject {
 
         std::vector<int> pages;
         for (const testing::RecordedRequest& request : service.requests()) {
-            pages.push_back(pageOf(request));
+            pages.push_back(testing::pageOf(request));
         }
         QCOMPARE(pages, (std::vector<int>{1, 1, 1, 1, 2}));
         QAbstractItemModel* list = page.list()->model();
