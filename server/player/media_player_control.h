@@ -138,6 +138,9 @@ class MediaPlayerControl : public ScheduledPlayer {
     // owner calls it about once a second.
     void checkProgress();
 
+    // With a value, asks mpv to open it and returns at once: mpv loads on its
+    // own thread (it may be busy playing out the last song's end), and a
+    // refusal arrives later through processEvents() as a Failed end.
     std::string url(std::optional<std::string_view> value = std::nullopt) override;
     PlayState playState() override;
     std::string versionInfo();
