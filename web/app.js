@@ -109,6 +109,7 @@
     $('now').classList.toggle('idle', !p);
     $('now-title').textContent = p ? p.title : '现在没有歌在播放';
     $('now-requester').textContent = p ? '点歌人：' + p.requester : '点一首，马上就放';
+    document.title = p ? '♪ ' + p.title + ' · 点歌台' : '点歌台';
     drawClock();
   }
 
@@ -314,6 +315,8 @@
       if (!reply.ok || !reply.body) return false;
       applyPlaying(reply.body.playing);
       applyQueue(reply.body);
+      const most = Number(reply.body.maxWaiting);
+      $('limit').textContent = most > 0 ? '每位访客最多 ' + most + ' 首等待播放' : '';
       return true;
     } catch {
       return false;
@@ -352,7 +355,7 @@
     });
     source.addEventListener('position', (event) => {
       const value = parse(event);
-      if (value && state.playing) setClock(value.position, value.duration);
+      if (value && state.playing) setClock(value.position, value.duration ?? clock.duration);
     });
   }
 
