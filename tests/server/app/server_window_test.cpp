@@ -49,6 +49,7 @@ constexpr int kWaitMs = 15000;
 ServerOptions quietOptions() {
     ServerOptions options;
     options.port = 0;
+    options.libraryPort = 0;
     options.audioOutput = "null";
     return options;
 }
