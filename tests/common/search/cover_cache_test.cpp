@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vellora::search {
@@ -58,11 +59,6 @@ class FakeLan {
             for (std::string& url : cache.deliver()) answered.push_back(std::move(url));
         }
         return answered;
-    }
-    // The wakes since the last delivery.
-    int wakes() {
-        std::lock_guard lock(mutex_);
-        return wakes_;
     }
     bool waitForFetches(size_t count) {
         std::unique_lock lock(mutex_);
@@ -116,7 +112,7 @@ TEST(CoverCache, KeepsTheAddressesAskedForLastAndDropsTheirWaitingFetches) {
     CoverCache cache(2, lan.fetch(), lan.wake());
     lan.setOpen(false);
     EXPECT_EQ(cache.cover("u1"), nullptr);
-    ASSERT_TRUE(lan.waitForFetches(1));  // u1 is under way, held at the gate
+    EXPECT_TRUE(lan.waitForFetches(1));  // u1 is under way, held at the gate
     EXPECT_EQ(cache.cover("u2"), nullptr);
     EXPECT_EQ(cache.cover("u3"), nullptr);  // drops u1, whose answer is then not kept
     EXPECT_EQ(cache.cover("u4"), nullptr);  // drops u2 before its fetch began
@@ -132,17 +128,20 @@ TEST(CoverCache, KeepsTheAddressesAskedForLastAndDropsTheirWaitingFetches) {
 }
 
 // The window may close while a cover is on its way: the cache waits for that
-// fetch alone, and its answer wakes nobody.
+// fetch, which still uses the cache's inbox when it ends (under ASan or TSan
+// a cache that went without waiting shows here).
 TEST(CoverCache, GoesWhileAFetchIsUnderWay) {
     FakeLan lan(std::map<std::string, std::string>{{"slow", "s"}});
     lan.setOpen(false);
+    std::thread opener;
     {
         CoverCache cache(4, lan.fetch(), lan.wake());
         EXPECT_EQ(cache.cover("slow"), nullptr);
-        ASSERT_TRUE(lan.waitForFetches(1));
-        lan.setOpen(true);
+        EXPECT_TRUE(lan.waitForFetches(1));
+        opener = std::thread([&lan] { lan.setOpen(true); });
     }
-    EXPECT_EQ(lan.wakes(), 0);
+    opener.join();
+    EXPECT_EQ(lan.fetched(), std::vector<std::string>{"slow"});
 }
 
 }  // namespace

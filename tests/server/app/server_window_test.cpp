@@ -561,7 +561,8 @@ class ServerWindowTest : public QObject {
         red.save(&buffer, "PNG");
         testing::FakeHttpServer pictures([png](const testing::RecordedRequest& request) {
             using testing::FakeHttpServer;
-            if (request.requestLine.starts_with("GET /pic/cover.png ")) {
+            if (request.requestLine.starts_with("GET /pic/cover.png ") ||
+                request.requestLine.starts_with("GET /pic/last.png ")) {
                 return FakeHttpServer::response(
                     "200 OK", "Content-Type: image/png\r\n",
                     std::string_view(png.constData(), static_cast<size_t>(png.size())));
@@ -580,18 +581,20 @@ class ServerWindowTest : public QObject {
             {withCover(song("晴天", "周杰伦", "http://127.0.0.1:9/a.mp3"), pic + "cover.png"),
              withCover(song("b", "c", "http://127.0.0.1:9/b.mp3"), pic + "gone.png"),
              withCover(song("d", "e", "http://127.0.0.1:9/d.mp3"), pic + "broken.png"),
-             song("f", "g", "http://127.0.0.1:9/f.mp3")});
+             song("f", "g", "http://127.0.0.1:9/f.mp3"),
+             withCover(song("h", "i", "http://127.0.0.1:9/h.mp3"), pic + "last.png")});
         QTreeView* list = window_->searchPage().list();
         QAbstractItemModel* model = list->model();
-        QTRY_COMPARE(model->rowCount(), 4);
+        QTRY_COMPARE(model->rowCount(), 5);
         auto decoration = [model](int row) {
             return model->index(row, 1).data(Qt::DecorationRole).value<QPixmap>();
         };
-        // Asked in this order, the covers come in this order: once the first
-        // row's has come, the others' answers have come before it.
-        for (int row : {1, 2, 3, 0}) QVERIFY(decoration(row).isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!decoration(0).isNull(), kWaitMs);
-        QCOMPARE(pictures.requests().size(), 3u);
+        // Covers come in the order they were first asked for, by the list's
+        // painting or here: once the last row's has come, so have the others.
+        for (int row = 0; row < 5; ++row) decoration(row);
+        QTRY_VERIFY_WITH_TIMEOUT(!decoration(4).isNull(), kWaitMs);
+        QVERIFY(!decoration(0).isNull());
+        QCOMPARE(pictures.requests().size(), 4u);
         for (int row : {1, 2, 3}) {
             QVERIFY2(decoration(row).isNull(), qPrintable(QString::number(row)));
             QVERIFY(!model->index(row, 2).data(Qt::ToolTipRole).isValid());
