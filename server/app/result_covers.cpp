@@ -18,12 +18,16 @@ ResultCovers::ResultCovers(widgets::SongListModel& results, search::CoverCache::
               this, [this] { showDelivered(); }, Qt::QueuedConnection);
       }) {
     setSourceModel(&results);
+    int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+    blank_ = QPixmap(side, side);
+    blank_.fill(Qt::transparent);
 }
 
 QVariant ResultCovers::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && index.column() == widgets::SongListModel::kTitle) {
-        int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
-        if (QPixmap small = cover(index.row(), side); !small.isNull()) return small;
+        QPixmap small = cover(index.row(), blank_.width());
+        // Titles line up whether their row has a cover or not.
+        return small.isNull() ? blank_ : small;
     }
     if (role == Qt::ToolTipRole) {
         QPixmap large = cover(index.row(), kTooltipSide);

@@ -1,7 +1,8 @@
 // ResultCovers: the search results as "超级列表框_点歌台" shows them: a
 // result whose "pic" address gives a picture shows it small beside its title
 // and larger as the row's tooltip. A result without a cover, or whose cover
-// is missing or no picture, shows neither.
+// is missing or no picture, shows neither (a blank of the cover's size keeps
+// its title in line).
 //
 // The pictures come from a CoverCache (common/search/cover_cache.h), asked
 // when the list wants a row's cover, so only shown rows are fetched; the
@@ -39,6 +40,7 @@ class ResultCovers : public QIdentityProxyModel {
     void showDelivered();
 
     widgets::SongListModel& results_;
+    QPixmap blank_;  // in place of a cover, as large as one
     // data() asks it, and asking queues fetches and orders the cache.
     mutable search::CoverCache covers_;
 };

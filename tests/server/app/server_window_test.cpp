@@ -586,19 +586,15 @@ class ServerWindowTest : public QObject {
         QTreeView* list = window_->searchPage().list();
         QAbstractItemModel* model = list->model();
         QTRY_COMPARE(model->rowCount(), 5);
-        auto decoration = [model](int row) {
-            return model->index(row, 1).data(Qt::DecorationRole).value<QPixmap>();
-        };
+        auto tooltip = [model](int row) { return model->index(row, 2).data(Qt::ToolTipRole); };
         // Covers come in the order they were first asked for, by the list's
         // painting or here: once the last row's has come, so have the others.
-        for (int row = 0; row < 5; ++row) decoration(row);
-        QTRY_VERIFY_WITH_TIMEOUT(!decoration(4).isNull(), kWaitMs);
-        QVERIFY(!decoration(0).isNull());
+        for (int row = 0; row < 5; ++row) tooltip(row);
+        QTRY_VERIFY_WITH_TIMEOUT(tooltip(4).isValid(), kWaitMs);
+        QVERIFY(tooltip(0).isValid());
         QCOMPARE(pictures.requests().size(), 4u);
-        for (int row : {1, 2, 3}) {
-            QVERIFY2(decoration(row).isNull(), qPrintable(QString::number(row)));
-            QVERIFY(!model->index(row, 2).data(Qt::ToolTipRole).isValid());
-        }
+        for (int row : {1, 2, 3})
+            QVERIFY2(!tooltip(row).isValid(), qPrintable(QString::number(row)));
 
         auto showsRed = [](const QImage& image, const QRect& area) {
             for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -613,8 +609,7 @@ class ServerWindowTest : public QObject {
         QVERIFY(showsRed(drawn, list->visualRect(model->index(0, 1))));
         QVERIFY(!showsRed(drawn, list->visualRect(model->index(1, 1))));
         // The tooltip's picture, drawn as the tooltip draws its text.
-        QString tooltip = model->index(0, 2).data(Qt::ToolTipRole).toString();
-        QLabel label(tooltip);
+        QLabel label(tooltip(0).toString());
         label.adjustSize();
         QImage tip = label.grab().toImage();
         QVERIFY(showsRed(tip, tip.rect()));
