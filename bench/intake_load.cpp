@@ -238,6 +238,8 @@ int main(int argc, char** argv) {
             std::vector<std::string> args =
                 sink ? std::vector<std::string>{"--sink"}
                      : std::vector<std::string>{"--headless",
+                                                "--library-port",
+                                                "0",
                                                 "--port",
                                                 "0",
                                                 "--audio",

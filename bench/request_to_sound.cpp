@@ -68,8 +68,8 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void run(const std::string& serverBinary, const vellora::testing::MediaServer& media) {
-    vellora::testing::ChildProcess server(serverBinary,
-                                          {"--headless", "--port", "0", "--audio", "null"});
+    vellora::testing::ChildProcess server(
+        serverBinary, {"--headless", "--library-port", "0", "--port", "0", "--audio", "null"});
     auto listening = server.waitForLine("listening\t", 10s);
     if (!listening) throw std::runtime_error("the server did not start");
     auto port = static_cast<uint16_t>(std::stoi(listening->substr(listening->find('\t') + 1)));

@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
     const auto duration = std::chrono::seconds(std::max(5, std::atoi(argv[2])));
     const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     vellora::testing::ChildProcess server(
-        argv[1], {"--headless", "--port", "0", "--audio", "null", "--max-connections", "2000"});
+        argv[1], {"--headless", "--library-port", "0", "--port", "0", "--audio", "null",
+                  "--max-connections", "2000"});
     auto listening = server.waitForLine("listening\t", 10s);
     if (!listening) {
         std::fprintf(stderr, "soak: the server did not start\n");

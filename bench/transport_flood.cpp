@@ -48,7 +48,8 @@ struct Server {
     }
     ~Server() { process.stop(SIGTERM, 10s); }
     static std::vector<std::string> arguments(std::vector<std::string> extra) {
-        std::vector<std::string> args{"--headless", "--port", "0", "--audio", "null"};
+        std::vector<std::string> args{"--headless", "--library-port", "0",   "--port",
+                                      "0",          "--audio",        "null"};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

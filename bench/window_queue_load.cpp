@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         window.show();
         ServerOptions options;
         options.port = 0;
+        options.libraryPort = 0;
         options.audioOutput = "null";
         options.maxConnectionsPerAddress = 0;  // all 100 come from 127.0.0.1
         if (!window.start(options)) return 1;

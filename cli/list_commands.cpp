@@ -4,8 +4,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "client/data_directory.h"
 #include "client/song_lists.h"
+#include "common/base/data_directory.h"
 #include "common/text/tsv_field.h"
 
 namespace vellora::cli {
@@ -29,9 +29,8 @@ int printList(const char* command, const char* fileName, const std::vector<std::
     if (!parsed.error.empty()) return usageError(command, parsed.error);
     if (!parsed.positional.empty()) return usageError(command, "takes no arguments");
     auto option = parsed.value("--data-dir");
-    Result<std::filesystem::path> directory =
-        client::chooseDataDirectory(client::dataDirectoryInputs(
-            option ? std::optional<std::filesystem::path>(*option) : std::nullopt));
+    Result<std::filesystem::path> directory = chooseDataDirectory(
+        dataDirectoryInputs(option ? std::optional<std::filesystem::path>(*option) : std::nullopt));
     if (!directory) return failure(command, directory.error());
     client::SongLists lists(*directory);
     Result<std::vector<client::SongRow>> rows = (lists.*list)().load();

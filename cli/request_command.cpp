@@ -6,8 +6,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "client/data_directory.h"
 #include "client/song_lists.h"
+#include "common/base/data_directory.h"
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/message_packet.h"
 #include "common/net/default_ports.h"
@@ -54,9 +54,8 @@ int runRequest(const std::vector<std::string>& args) {
 
     if (history) {
         auto option = parsed.value("--data-dir");
-        Result<std::filesystem::path> directory =
-            client::chooseDataDirectory(client::dataDirectoryInputs(
-                option ? std::optional<std::filesystem::path>(*option) : std::nullopt));
+        Result<std::filesystem::path> directory = chooseDataDirectory(dataDirectoryInputs(
+            option ? std::optional<std::filesystem::path>(*option) : std::nullopt));
         if (!directory) return failure("request", directory.error());
         auto rows =
             client::SongLists(*directory)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,35 @@ namespace vellora::library {
 
 // Valid for the duration of the call it is passed to.
 struct HttpRequest {
-    std::string_view method;  // "GET", "HEAD", "POST", ...
-    std::string_view target;  // as sent: path and query
-    std::string_view host;    // the Host header, or empty
-    std::string_view range;   // the Range header, or empty
+    std::string_view method;         // "GET", "HEAD", "POST", ...
+    std::string_view target;         // as sent: path and query
+    std::string_view host;           // the Host header, or empty
+    std::string_view range;          // the Range header, or empty
+    std::string_view cookie;         // the Cookie header, or empty
+    std::string_view authorization;  // the Authorization header, or empty
     std::string_view body;
     std::string localAddress;  // where the connection came in
     uint16_t localPort = 0;
+    std::string peerAddress;  // who sent it
+};
+
+// The sending side of an event stream (text/event-stream), which a
+// connection keeps open and writes to whenever the stream has something:
+// the stream says when, the connection takes it when it can, so that a slow
+// reader holds back nobody but itself.
+class HttpEventStream {
+  public:
+    virtual ~HttpEventStream() = default;
+    // Called once, on the connection's strand, when the reply's head is
+    // out. From then on `wake` may be called from any thread, any number of
+    // times; the connection then soon calls take(). It only posts.
+    virtual void open(std::function<void()> wake) = 0;
+    // What to send next, in order; empty when there is nothing. On the
+    // connection's strand.
+    virtual std::vector<std::shared_ptr<const std::string>> take() = 0;
+    // The connection has ended; no call follows. On the connection's
+    // strand, or wherever the connection goes when it never opened.
+    virtual void closed() = 0;
 };
 
 struct HttpReply {
@@ -42,6 +65,15 @@ struct HttpReply {
     std::vector<std::pair<std::string, std::string>> headers;  // besides the type and length
     std::string body;
     std::optional<FilePart> file;
+
+    // A reply given later, once work elsewhere (another thread) is done:
+    // the connection calls `later` once, on its strand, with a function
+    // that sends the reply; that may be called once, from any thread.
+    using Respond = std::function<void(HttpReply)>;
+    std::function<void(Respond)> later;
+    // An event stream: after a head of 200 and text/event-stream, the
+    // connection sends what the stream gives until either side ends it.
+    std::shared_ptr<HttpEventStream> events;
 };
 
 struct HttpHandler {

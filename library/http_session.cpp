@@ -11,6 +11,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <string>
+#include <utility>
 
 namespace vellora::library {
 namespace {
@@ -32,6 +33,13 @@ constexpr size_t kFirstRead = 4096;
 constexpr size_t kMostLingerBytes = 4 * 1024 * 1024;
 
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// An event stream's head: no length, as the body ends when the connection does.
+constexpr std::string_view kEventStreamHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream; charset=utf-8\r\n"
+    "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+// While an event stream runs, what the client sends is read and dropped in
+// pieces of this size, only to learn when it hangs up.
+constexpr size_t kHangUpRead = 512;
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 std::string_view plain(beast::string_view view) {
@@ -69,6 +77,7 @@ HttpSession::HttpSession(tcp::socket socket, asio::ip::address peer,
       readyTimer_(stream_.get_executor()) {}
 
 HttpSession::~HttpSession() {
+    if (events_) events_->closed();
     registry_->untrack(this);
     registry_->leave(peer_);
 }
@@ -87,6 +96,7 @@ void HttpSession::close() {
 
 void HttpSession::closeNow() {
     closed_ = true;
+    if (events_) std::exchange(events_, nullptr)->closed();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
@@ -160,7 +170,10 @@ HttpRequest HttpSession::requestView() const {
     view.target = plain(request.target());
     view.host = plain(request[http::field::host]);
     view.range = plain(request[http::field::range]);
+    view.cookie = plain(request[http::field::cookie]);
+    view.authorization = plain(request[http::field::authorization]);
     view.body = request.body();
+    view.peerAddress = peer_.to_string();
     beast::error_code error;
     tcp::endpoint local = stream_.socket().local_endpoint(error);
     if (!error) {
@@ -196,6 +209,8 @@ void HttpSession::answerParked() {
 }
 
 void HttpSession::send(HttpReply reply) {
+    if (reply.later) return sendLater(std::move(reply.later));
+    if (reply.events) return openEvents(std::move(reply.events));
     const Request& request = parser_->get();
     keepAlive_ = request.keep_alive() && !lingerAfter_;
     headOnly_ = request.method() == http::verb::head;
@@ -236,6 +251,67 @@ void HttpSession::send(HttpReply reply) {
     http::async_write(
         stream_, reply_,
         [self = shared_from_this()](beast::error_code error, size_t) { self->onReplySent(error); });
+}
+
+void HttpSession::sendLater(std::function<void(HttpReply::Respond)> later) {
+    // The reply holds the session until it comes, which the handler
+    // promises, or until the handler drops it (the server stops).
+    later([self = shared_from_this()](HttpReply reply) {
+        asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
+            if (!self->closed_) self->send(std::move(reply));
+        });
+    });
+}
+
+void HttpSession::openEvents(std::shared_ptr<HttpEventStream> events) {
+    events_ = std::move(events);
+    // No request follows on this connection: what reading it held goes.
+    parser_.reset();
+    buffer_.consume(buffer_.size());
+    buffer_.shrink_to_fit();
+    stream_.expires_after(limits_.sendStallTimeout);
+    asio::async_write(stream_, asio::buffer(kEventStreamHead.data(), kEventStreamHead.size()),
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                          if (error || self->closed_) return self->closeNow();
+                          // The wake-up does not hold the session: a stream that ended is
+                          // not woken.
+                          self->events_->open([weak = std::weak_ptr<HttpSession>(self)] {
+                              if (std::shared_ptr<HttpSession> session = weak.lock()) {
+                                  asio::post(session->stream_.get_executor(),
+                                             [session] { session->sendEvents(); });
+                              }
+                          });
+                          self->watchForHangUp();
+                          self->sendEvents();
+                      });
+}
+
+void HttpSession::sendEvents() {
+    if (closed_ || !events_ || eventWriting_) return;
+    eventBatch_ = events_->take();
+    if (eventBatch_.empty()) return;
+    std::vector<asio::const_buffer> pieces;
+    pieces.reserve(eventBatch_.size());
+    for (const auto& text : eventBatch_) pieces.push_back(asio::buffer(*text));
+    eventWriting_ = true;
+    // A reader that takes nothing for this long is gone or stuck: the
+    // stream ends rather than hold what it has not read.
+    stream_.expires_after(limits_.sendStallTimeout);
+    asio::async_write(stream_, pieces,
+                      [self = shared_from_this()](beast::error_code error, size_t) {
+                          self->eventWriting_ = false;
+                          self->eventBatch_.clear();
+                          if (error || self->closed_) return self->closeNow();
+                          self->sendEvents();
+                      });
+}
+
+void HttpSession::watchForHangUp() {
+    stream_.socket().async_read_some(buffer_.prepare(kHangUpRead),
+                                     [self = shared_from_this()](beast::error_code error, size_t) {
+                                         if (error || self->closed_) return self->closeNow();
+                                         self->watchForHangUp();
+                                     });
 }
 
 void HttpSession::sendText(unsigned status, bool lingerAfter) {

@@ -6,7 +6,9 @@
 // sendStallTimeout) and reads the next one while the client keeps the
 // connection alive. A request that the handler cannot answer yet (no index)
 // is parked: the connection waits for the handler's wake-up or readyWait,
-// holding no thread.
+// holding no thread. A reply the handler gives later is waited for the same
+// way, and an event stream keeps the connection for as long as the client
+// reads it (each write must be taken within sendStallTimeout).
 //
 // Threads: every handler of a session runs on its own strand (the socket's
 // executor), so its members need no lock; close() may be called from any
@@ -61,6 +63,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void answerParked();
     HttpRequest requestView() const;
     void send(HttpReply reply);
+    void sendLater(std::function<void(HttpReply::Respond)> later);
+    void openEvents(std::shared_ptr<HttpEventStream> events);
+    void sendEvents();
+    void watchForHangUp();
     void sendText(unsigned status, bool lingerAfter);
     void sendFileChunk();
     void onReplySent(boost::beast::error_code error);
@@ -86,6 +92,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         fileHeadWriter_;
     std::optional<HttpReply::FilePart> file_;
     std::vector<char> chunk_;
+
+    // An event stream, once the reply is one: what is being written, and
+    // whether a write is under way.
+    std::shared_ptr<HttpEventStream> events_;
+    std::vector<std::shared_ptr<const std::string>> eventBatch_;
+    bool eventWriting_ = false;
 
     bool keepAlive_ = false;  // the reply being sent leaves the connection open
     bool headOnly_ = false;   // a HEAD request: the reply's head without its body

@@ -90,7 +90,7 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
         return false;
     }
     std::error_code folderError;
-    if (!std::filesystem::is_directory(folder, folderError)) {
+    if (!folder.empty() && !std::filesystem::is_directory(folder, folderError)) {
         error_ = "not a folder: " + folder.string();
         return false;
     }
@@ -107,7 +107,12 @@ bool LibraryService::start(const std::filesystem::path& folder, const std::strin
     }
     port_ = *bound;
     http_ = std::move(http);
-    rescanThread_ = std::jthread([this](std::stop_token stop) { rescanLoop(stop); });
+    if (folder.empty()) {
+        std::lock_guard lock(mutex_);
+        index_ = std::make_shared<const SongIndex>(std::vector<Song>{});
+    } else {
+        rescanThread_ = std::jthread([this](std::stop_token stop) { rescanLoop(stop); });
+    }
     return true;
 }
 
@@ -185,6 +190,11 @@ void LibraryService::noticeSlowRescan(const std::string& reason) {
              " instead");
 }
 
+std::shared_ptr<const SongIndex> LibraryService::index() const {
+    std::lock_guard lock(mutex_);
+    return index_;
+}
+
 void LibraryService::whenIndexed(std::function<void()> wake) {
     {
         std::lock_guard lock(mutex_);
@@ -202,6 +212,9 @@ std::optional<HttpReply> LibraryService::answer(const HttpRequest& request, bool
     bool get = request.method == "GET" || request.method == "HEAD";
     bool song = get && songPathOf(path, kSongPathPrefix);
     bool cover = get && songPathOf(path, kCoverPathPrefix);
+    if (!path.starts_with("/music/") && pageHandler_.answer) {
+        return pageHandler_.answer(request, mustAnswer);
+    }
     if (!search && !song && !cover) return textReply(404, "404");
     // A malformed form is told at once, index or not.
     std::optional<SearchForm> form;

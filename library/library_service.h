@@ -14,7 +14,8 @@
 //                                  a song without one
 // Songs are reached only by the identifiers the index gave them, never by a
 // path taken from a request. Song addresses in a reply are built from the
-// request's Host header.
+// request's Host header. Requests outside /music/ go to the page handler
+// when one is set (the jukebox's web page), else get 404.
 //
 // The HTTP side (HttpServer, on Boost.Beast) runs on an io_context the
 // service does not own, the program's one (IoThreads): no connection costs
@@ -106,11 +107,13 @@ class LibraryService {
     void setRescanInterval(std::chrono::milliseconds interval) { rescanInterval_ = interval; }
     void setScanner(Scanner scanner) { scanner_ = std::move(scanner); }
     void setHttpLimits(const HttpLimits& limits) { limits_ = limits; }
+    // Answers the requests outside /music/.
+    void setPageHandler(HttpHandler handler) { pageHandler_ = std::move(handler); }
 
     // Listens on `bindAddress` ("0.0.0.0" for all interfaces) and `port`
-    // (0 picks a free one) and starts indexing `folder` in the background.
-    // False with errorText() when the folder is not a folder or the port
-    // cannot be had. Starts once.
+    // (0 picks a free one) and starts indexing `folder` in the background;
+    // an empty `folder` serves an empty library. False with errorText() when
+    // the folder is not a folder or the port cannot be had. Starts once.
     [[nodiscard]] bool start(const std::filesystem::path& folder, const std::string& bindAddress,
                              int port);
     // Stops answering and indexing: closes the listener and every
@@ -119,6 +122,8 @@ class LibraryService {
     void stop();
 
     int port() const { return port_; }
+    // The index as it stands, or null before the first scan. Thread-safe.
+    std::shared_ptr<const SongIndex> index() const;
     const std::string& errorText() const { return error_; }
 
   private:
@@ -137,13 +142,14 @@ class LibraryService {
     Scanner scanner_ = scanLibrary;
     std::chrono::milliseconds rescanInterval_ = kDefaultRescanInterval;
     HttpLimits limits_;
+    HttpHandler pageHandler_;
     std::filesystem::path folder_;
     std::unique_ptr<HttpServer> http_;
     std::jthread rescanThread_;
     int port_ = 0;
     std::string error_;
 
-    std::mutex mutex_;  // guards index_, stopping_ and waiters_
+    mutable std::mutex mutex_;  // guards index_, stopping_ and waiters_
     std::condition_variable_any rescanWake_;
     std::shared_ptr<const SongIndex> index_;  // null until the first scan succeeds
     bool stopping_ = false;

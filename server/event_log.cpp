@@ -38,6 +38,18 @@ void EventLog::libraryIndexFailed(std::string_view why) {
     writer_.write("index-failed\t" + logField(text::utf8ToGbk(why)));
 }
 
+void EventLog::webPage(std::string_view address) {
+    writer_.write("web\t" + std::string(address));
+}
+
+void EventLog::operatorPage(std::string_view address) {
+    writer_.write("operator\t" + std::string(address));
+}
+
+void EventLog::drawing(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) writer_.write(line);
+}
+
 void EventLog::warning(std::string_view text) {
     writer_.write("warning\t" + text::gbkToTsvField(text::utf8ToGbk(text)));
 }

@@ -5,7 +5,12 @@
 //   removed <#> <requester> <title> <address>
 //   started <title>
 //   ended <address> <finished|stopped|failed|refused> [<what went wrong>]
-//   library <port>                        the library service listens
+//   library <port>                        the library and the web page listen
+//   web <address>                         the guests' page, one line per
+//                                         LAN address (followed by its QR
+//                                         code drawn in block characters
+//                                         when the log is a terminal)
+//   operator <address>                    the operator's page, key included
 //   indexed <songs> <milliseconds>        the music folder was (re)indexed
 //   index-failed <why>
 //   warning <text>                        a limit was reached, a part fails,
@@ -23,7 +28,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/core/now_playing_display.h"
 #include "server/core/request_queue.h"
@@ -44,6 +51,10 @@ class EventLog : public NowPlayingDisplay {
     void ended(std::string_view url, std::string_view how, std::string_view detail);
     // Texts given as UTF-8, as the library has them.
     void libraryListening(int port);
+    void webPage(std::string_view address);
+    void operatorPage(std::string_view address);
+    // Lines drawn for a person at a terminal (a QR code), written as they are.
+    void drawing(const std::vector<std::string>& lines);
     void libraryIndexed(size_t songs, long milliseconds);
     void libraryIndexFailed(std::string_view why);
     // "warning\t<text>": the text is UTF-8 and the program's own; control

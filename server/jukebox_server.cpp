@@ -1,5 +1,10 @@
 #include "server/jukebox_server.h"
 
+#include <cassert>
+
+#include "common/base/data_directory.h"
+#include "web/operator_key.h"
+
 namespace vellora::server {
 
 bool JukeboxServer::start(const ServerOptions& options) {
@@ -23,10 +28,12 @@ bool JukeboxServer::start(const ServerOptions& options) {
         io_.stop();
         return false;
     }
-    // Listeners' machines search the library, so it answers on every interface.
-    if (!options.libraryFolder.empty() &&
-        !library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
-        errorText_ = "music library: " + library_.errorText();
+    startGuestPage(options);
+    // Listeners' machines search the library and guests' phones open the
+    // page, so it answers on every interface.
+    if (!library_.start(options.libraryFolder, "0.0.0.0", options.libraryPort)) {
+        errorText_ = "music library and web page: " + library_.errorText();
+        feed_->stop();
         transport_.stop();
         io_.stop();
         return false;
@@ -34,9 +41,54 @@ bool JukeboxServer::start(const ServerOptions& options) {
     return true;
 }
 
+void JukeboxServer::startGuestPage(const ServerOptions& options) {
+    Result<std::filesystem::path> directory =
+        chooseDataDirectory(dataDirectoryInputs(options.dataDirectory));
+    Result<std::string> key = directory ? web::loadOrMakeOperatorKey(*directory)
+                                        : Result<std::string>(Error{directory.error()});
+    if (key) {
+        operatorKey_ = *key;
+    } else {
+        operatorKeyError_ = key.error();
+    }
+    auto index = [this] { return library_.index(); };
+    feed_ = std::make_shared<web::GuestFeed>(io_.context(), queue_, hub_, index);
+    assert(mainThreadJobs_ && "setMainThreadWake() comes before start()");
+    guestApi_ = std::make_unique<web::GuestApi>(
+        queue_, index, hub_, feed_,
+        web::GuestApi::Settings{.maxWaiting = options.webMaxWaiting, .operatorKey = operatorKey_},
+        [jobs = mainThreadJobs_](std::function<void()> job) { jobs->put(std::move(job)); });
+    library_.setPageHandler(guestApi_->handler());
+    feed_->start();
+}
+
+void JukeboxServer::setMainThreadWake(std::function<void()> wake) {
+    mainThreadJobs_ = std::make_shared<OwnerInbox<std::function<void()>>>(std::move(wake));
+}
+
+void JukeboxServer::runMainThreadJobs() {
+    for (std::function<void()>& job : mainThreadJobs_->take()) job();
+}
+
+void JukeboxServer::tellGuestsPosition() {
+    if (!feed_) return;
+    const MediaPlayerControl::Observed& observed = player_.observed();
+    std::optional<double> position, duration;
+    if (!observed.idle) position = observed.position;
+    if (!observed.idle && observed.duration > 0) duration = observed.duration;
+    feed_->tellPosition(position, duration);
+}
+
 // The transport and the library wait for their handlers on the I/O threads,
 // so those stop last.
 void JukeboxServer::stop() {
+    // A job still waiting for the main thread holds its web connection open,
+    // and the HTTP side waits for its connections: the jobs go first.
+    if (mainThreadJobs_) {
+        mainThreadJobs_->close();
+        (void)mainThreadJobs_->take();
+    }
+    if (feed_) feed_->stop();
     library_.stop();
     transport_.stop();
     io_.stop();

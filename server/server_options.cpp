@@ -11,7 +11,8 @@ constexpr const char* kUsage =
     "                      [--max-connections-per-address N]\n"
     "                      [--max-queue N] [--max-queue-bytes N] [--stall-timeout S]\n"
     "                      [--audio auto|pulse|alsa|pipewire|null]\n"
-    "                      [--library DIR [--library-port N]]\n"
+    "                      [--library DIR] [--library-port N] [--web-max-waiting N]\n"
+    "                      [--data-dir DIR]\n"
     "                      [--search-service HOST[:PORT]]\n"
     "                      [--screenshot FILE [--page N] [--screenshot-rows N]]\n"
     "\n"
@@ -32,8 +33,12 @@ constexpr const char* kUsage =
     "  --audio OUTPUT        sound output: auto (default), pulse, alsa, pipewire,\n"
     "                        or null (plays in silence)\n"
     "  --library DIR         serve the music in DIR to listeners' searches\n"
-    "  --library-port N      HTTP port of that library service (default 8082;\n"
-    "                        0 picks a free one)\n"
+    "  --library-port N      HTTP port of the library and the guests' web page\n"
+    "                        (default 8082; 0 picks a free one)\n"
+    "  --web-max-waiting N   most songs one web guest may have waiting (default 3)\n"
+    "  --data-dir DIR        where operator.key is kept (default: beside the\n"
+    "                        program when a config.ini is there, else\n"
+    "                        $XDG_CONFIG_HOME/vellora)\n"
     "  --search-service HOST[:PORT]\n"
     "                        the window's song search asks this service (default:\n"
     "                        the music library of --library)\n"
@@ -111,6 +116,14 @@ ParsedServerOptions parseServerOptions(const std::vector<std::string>& args) {
             auto n = number(0, 65535, "a port number");
             if (!n) return fail(*numberError);
             o.libraryPort = static_cast<int>(*n);
+        } else if (arg == "--web-max-waiting") {
+            auto n = number(1, 1000, "a number");
+            if (!n) return fail(*numberError);
+            o.webMaxWaiting = static_cast<size_t>(*n);
+        } else if (arg == "--data-dir") {
+            auto text = value();
+            if (!text || text->empty()) return fail("--data-dir needs a folder");
+            o.dataDirectory = *text;
         } else if (arg == "--search-service") {
             auto text = value();
             auto hostPort = text ? net::parseHostPort(*text, 80) : std::nullopt;

@@ -28,7 +28,13 @@ struct ServerOptions {
     std::string audioDevice;
     // The music folder the embedded library service serves; empty for none.
     std::filesystem::path libraryFolder;
+    // The HTTP port of the library and the guests' web page, which runs
+    // with or without a music folder.
     int libraryPort = net::kLibraryPort;
+    // Most rows one web guest may have waiting.
+    size_t webMaxWaiting = 3;
+    // --data-dir: where operator.key is kept; else the data directory's rule.
+    std::optional<std::filesystem::path> dataDirectory;
     // The window's search service, HOST[:PORT]; empty for the embedded
     // library (with --library) or none.
     std::string searchService;

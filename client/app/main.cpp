@@ -11,7 +11,7 @@
 #include "client/app/client_app.h"
 #include "client/app/client_icon.h"
 #include "client/app/client_options.h"
-#include "client/data_directory.h"
+#include "common/base/data_directory.h"
 #include "common/widgets/cjk_font.h"
 #include "common/widgets/program_icon.h"
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "server/app/server_icon.h"
 #include "server/app/server_window.h"
 #include "server/event_log.h"
+#include "server/join_code.h"
 #include "server/jukebox_server.h"
 #include "server/server_options.h"
 
@@ -102,6 +104,25 @@ void logEvents(EventLog& log, JukeboxServer& server) {
         });
 }
 
+// Where guests and the operator open the web page; the QR codes only for a
+// person at a terminal.
+void announceWebPage(EventLog& log, JukeboxServer& server) {
+    int port = server.library().port();
+    log.libraryListening(port);
+    bool terminal = isatty(STDOUT_FILENO) == 1;
+    for (const std::string& address : webPageAddresses(port)) {
+        log.webPage(address);
+        std::optional<QrCode> code = terminal ? encodeQrCode(address) : std::nullopt;
+        if (code) log.drawing(terminalDrawing(*code));
+    }
+    if (!server.operatorKey().empty()) {
+        log.operatorPage(operatorPageAddress(port, server.operatorKey()));
+    } else {
+        log.warning("no operator key, so nobody may skip or remove songs from the web page: " +
+                    server.operatorKeyError());
+    }
+}
+
 // Draws the window into the screenshot file; false (and says so) when it cannot.
 bool saveScreenshot(ServerWindow& window, const ServerOptions& options) {
     window.tabs().setCurrentIndex(options.screenshotPage);
@@ -166,7 +187,7 @@ int runHeadless(int argc, char** argv, const ServerOptions& options) {
                      server.playerError().c_str());
     }
     log.listening(server.transport().port());
-    if (!options.libraryFolder.empty()) log.libraryListening(server.library().port());
+    announceWebPage(log, server);
     clock.start();
 
     int status = app.exec();
@@ -217,9 +238,7 @@ int runWindow(int argc, char** argv, const ServerOptions& options) {
             bool started = window.start(options);
             if (started) {
                 log.listening(server.transport().port());
-                if (!options.libraryFolder.empty()) {
-                    log.libraryListening(server.library().port());
-                }
+                announceWebPage(log, server);
             }
             if (!screenshot) {
                 status = app.exec();

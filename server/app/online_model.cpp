@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace vellora::server {
@@ -40,7 +41,7 @@ OnlineModel::~OnlineModel() {
 
 void OnlineModel::connected(messaging::ClientId id, const QString& address,
                             const QDateTime& since) {
-    int row = static_cast<int>(clients_.size());
+    int row = static_cast<int>(clients_.size());  // before the web guests
     beginInsertRows({}, row, row);
     clients_.push_back({id, address, since});
     endInsertRows();
@@ -56,8 +57,28 @@ void OnlineModel::disconnected(messaging::ClientId id) {
     endRemoveRows();
 }
 
+void OnlineModel::showWebGuests(std::vector<web::EventHub::Viewer> viewers) {
+    auto same = [](const web::EventHub::Viewer& a, const web::EventHub::Viewer& b) {
+        return a.peer == b.peer && a.since == b.since;
+    };
+    if (std::equal(viewers.begin(), viewers.end(), webGuests_.begin(), webGuests_.end(), same)) {
+        return;
+    }
+    int first = static_cast<int>(clients_.size());
+    if (!webGuests_.empty()) {
+        beginRemoveRows({}, first, first + static_cast<int>(webGuests_.size()) - 1);
+        webGuests_.clear();
+        endRemoveRows();
+    }
+    if (!viewers.empty()) {
+        beginInsertRows({}, first, first + static_cast<int>(viewers.size()) - 1);
+        webGuests_ = std::move(viewers);
+        endInsertRows();
+    }
+}
+
 int OnlineModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(clients_.size());
+    return parent.isValid() ? 0 : static_cast<int>(clients_.size() + webGuests_.size());
 }
 
 int OnlineModel::columnCount(const QModelIndex& parent) const {
@@ -65,11 +86,26 @@ int OnlineModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant OnlineModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() ||
-        static_cast<size_t>(index.row()) >= clients_.size()) {
-        return {};
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
+    auto row = static_cast<size_t>(index.row());
+    if (row >= clients_.size()) {
+        const web::EventHub::Viewer& guest = webGuests_[row - clients_.size()];
+        switch (index.column()) {
+            case kClient:
+                return QStringLiteral("网页");
+            case kAddress:
+                return QString::fromStdString(guest.peer);
+            case kSince:
+                return QDateTime::fromSecsSinceEpoch(
+                           std::chrono::duration_cast<std::chrono::seconds>(
+                               guest.since.time_since_epoch())
+                               .count())
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            default:
+                return {};
+        }
     }
-    const Client& client = clients_[static_cast<size_t>(index.row())];
+    const Client& client = clients_[row];
     switch (index.column()) {
         case kClient:
             return QString::number(client.id);
@@ -90,7 +126,7 @@ QVariant OnlineModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 int OnlineModel::columnWidth(int column) {
-    static constexpr int kWidths[kColumnCount] = {80, 200, 160};
+    static constexpr int kWidths[kColumnCount] = {60, 170, 150};
     return column >= 0 && column < kColumnCount ? kWidths[column] : 0;
 }
 

@@ -1,5 +1,6 @@
 // OnlineModel: the page "在线": the clients connected now, with their id,
-// address and the time they connected, kept live.
+// address and the time they connected, kept live, and after them the web
+// guests whose page is open (their id reads "网页").
 //
 // The intake's connection listener runs on the transport's threads: it only
 // posts to the main thread, where the rows change. Events of one client
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "server/core/request_intake.h"
+#include "web/event_hub.h"
 
 namespace vellora::server {
 
@@ -34,6 +36,9 @@ class OnlineModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     static int columnWidth(int column);
 
+    // The web pages open now; the rows change only when the list does.
+    void showWebGuests(std::vector<web::EventHub::Viewer> viewers);
+
   private:
     struct Relay;
     struct Client {
@@ -45,6 +50,7 @@ class OnlineModel : public QAbstractTableModel {
     void disconnected(messaging::ClientId id);
 
     std::vector<Client> clients_;
+    std::vector<web::EventHub::Viewer> webGuests_;
     std::shared_ptr<Relay> relay_;
 };
 

@@ -11,7 +11,12 @@ SchedulerClock::SchedulerClock(JukeboxServer& server, QObject* parent)
         // A stalled song ends here, so that this very tick starts the next one.
         server_.player().checkProgress();
         server_.scheduler().tick();
+        server_.tellGuestsPosition();
         notePlayState();
+    });
+    server_.setMainThreadWake([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { server_.runMainThreadJobs(); }, Qt::QueuedConnection);
     });
     server_.player().setWakeupCallback([this] {
         QMetaObject::invokeMethod(

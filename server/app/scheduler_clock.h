@@ -1,7 +1,9 @@
 // SchedulerClock: binds the jukebox core to Qt's event loop on the main
-// thread. Every 1000 ms it has the player check its progress and ticks the
-// playback scheduler; it has the player's events handled on the main thread:
-// mpv's wakeups arrive on mpv's threads and are only posted from there.
+// thread. Every 1000 ms it has the player check its progress, ticks the
+// playback scheduler and tells the guests' pages the position; it has the
+// player's events and the web API's jobs handled on the main thread: mpv's
+// wakeups arrive on mpv's threads and the jobs on the I/O threads, and both
+// are only posted from there.
 //
 // A request that arrives while nothing plays need not wait for the next
 // second: a row appended to the queue asks the main thread for an early

@@ -5,6 +5,7 @@
 #include "common/widgets/named_controls.h"
 #include "common/widgets/report_list.h"
 #include "common/widgets/tab_control.h"
+#include "server/app/result_covers.h"
 
 namespace vellora::server {
 
@@ -28,7 +29,8 @@ SearchPage::SearchPage(QWidget* page, RequestQueue& queue, const std::string& se
     song->setGeometry(193, 29, 152, 24);
     searchButton_ = makeButton(page, "按钮_搜索", "搜索", {353, 25, 80, 32});
     moreButton_ = makeButton(page, "按钮2", "更多", {444, 25, 80, 32});
-    list_ = widgets::makeReportList(page, QStringLiteral("超级列表框_点歌台"), results_,
+    auto* shown = new ResultCovers(*results_, search::fetchCover, this);
+    list_ = widgets::makeReportList(page, QStringLiteral("超级列表框_点歌台"), shown,
                                     &widgets::SongListModel::columnWidth);
     // Down to the player strip, which covers the bottom of the tab control.
     list_->setGeometry(2, 59, 605, 216);

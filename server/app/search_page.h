@@ -1,7 +1,8 @@
 // SearchPage: the page "点歌台": the source combo box "组合框1", the song
 // edit box "编辑框_歌曲", the buttons "搜索" and "更多" and the result list
 // "超级列表框_点歌台". A double-click on a result queues it, with the
-// operator ("本机") as requester.
+// operator ("本机") as requester. The list shows the results' covers
+// (ResultCovers).
 //
 // "搜索" and "更多" search through the shared SearchRunner, always (the
 // operator's window needs no connection); the page turns the runner's

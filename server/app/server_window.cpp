@@ -9,6 +9,7 @@
 #include "common/widgets/report_list.h"
 #include "server/app/about_window.h"
 #include "server/app/server_icon.h"
+#include "server/join_code.h"
 
 namespace vellora::server {
 
@@ -78,11 +79,18 @@ ServerWindow::ServerWindow(JukeboxServer& server, QWidget* parent)
     queuePage_ = new QueuePage(queuePage, server.queue());
     searchPage_ = new SearchPage(searchPage, server.queue());
     connect(searchPage_, &SearchPage::notice, this, &ServerWindow::showNotice);
-    // Ours: the page is empty in the classic layout; it lists the clients.
+    // Ours: the page is empty in the classic layout; it lists the clients and
+    // web guests, and tells guests how to join.
     online_ = new OnlineModel(server.intake(), this);
     widgets::makeReportList(onlinePage, QStringLiteral("在线列表"), online_,
                             &OnlineModel::columnWidth)
-        ->setGeometry(2, 23, 605, 252);
+        ->setGeometry(2, 23, 430, 252);
+    join_ = new JoinPanel(onlinePage);
+    join_->setGeometry(434, 23, 173, 252);
+    auto* webGuests = new QTimer(this);
+    connect(webGuests, &QTimer::timeout, this,
+            [this] { online_->showWebGuests(server_.guests().viewers()); });
+    webGuests->start(1000);
 
     // 1, 277, 611 x 45 in the classic layout reaches 2 pixels past the tab
     // control's right and bottom edges: kept inside its frame, below the lists.
@@ -150,6 +158,13 @@ bool ServerWindow::start(const ServerOptions& options) {
         std::fprintf(stderr, "vellora-server: playing without sound: %s\n",
                      server_.playerError().c_str());
         showNotice(QStringLiteral("没有声音: ") + QString::fromStdString(server_.playerError()));
+    }
+    if (started) {
+        int port = server_.library().port();
+        join_->showAddresses(webPageAddresses(port),
+                             server_.operatorKey().empty()
+                                 ? std::string()
+                                 : operatorPageAddress(port, server_.operatorKey()));
     }
     std::string searchHost = options.searchService;
     if (searchHost.empty() && started && !options.libraryFolder.empty()) {

@@ -20,6 +20,7 @@
 #include <QStatusBar>
 
 #include "common/widgets/tab_control.h"
+#include "server/app/join_panel.h"
 #include "server/app/online_model.h"
 #include "server/app/player_strip.h"
 #include "server/app/queue_page.h"
@@ -80,6 +81,7 @@ class ServerWindow : public QMainWindow, public NowPlayingDisplay {
     widgets::TabControl* tabs_;
     QueuePage* queuePage_;
     OnlineModel* online_;
+    JoinPanel* join_;
     SearchPage* searchPage_;
     PlayerStrip* strip_;
     QLabel* nowPlaying_;

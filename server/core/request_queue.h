@@ -1,6 +1,13 @@
 // RequestQueue: the server's queue of requested songs, a table of rows with
 // five text columns (#, requester, title, state, address).
 //
+// Besides its cells, every row has an id of its own, given when it is
+// appended and never given again (the "#" cell is shown, but repeats once
+// rows are removed), and the owner that asked for it when that is a web
+// guest (empty for the rest). Both stay out of the cells: views show five
+// columns, and an action on a row names its id, so that no change in between
+// makes it act on another row.
+//
 // Rows are only ever appended at the end; row 0 is the head. The "#" cell is
 // the row's index at the time it was appended, plus 1, and is never
 // renumbered. The queue lives in memory only and starts empty.
@@ -19,6 +26,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -39,6 +47,8 @@ enum QueueColumn : int {
 
 using QueueRow = std::array<std::string, kQueueColumnCount>;
 
+using RowId = uint64_t;  // 1 for the first row appended; 0 for none
+
 struct QueueChange {
     enum class Kind { RowAppended, RowRemoved, CellChanged, AllRemoved };
     Kind kind;
@@ -46,6 +56,14 @@ struct QueueChange {
     int column = -1;  // CellChanged
     QueueRow cells;   // RowAppended: the new row; RowRemoved: the row removed;
                       // CellChanged: cells[column]
+    RowId id = 0;     // RowAppended, RowRemoved, CellChanged: the row's id
+};
+
+// A row with what the cells do not show, as a snapshot lists it.
+struct ListedRow {
+    RowId id = 0;
+    std::string owner;
+    QueueRow cells;
 };
 
 class RequestQueue {
@@ -55,7 +73,17 @@ class RequestQueue {
         size_t maxRows = 10'000;
         size_t maxBytes = size_t{64} << 20;  // the text of every cell of every row
     };
-    enum class Append { Done, TooManyRows, TooManyBytes };
+    enum class Append { Done, TooManyRows, TooManyBytes, TooManyWaiting };
+    struct Appended {
+        Append outcome;
+        RowId id = 0;  // the new row's, when it is Done
+    };
+    enum class Skip { Done, NoSuchRow, NotPlaying, OnlyRow };
+    // The first rows of the queue and how many it holds in all.
+    struct Head {
+        std::vector<ListedRow> rows;
+        size_t rowCount = 0;
+    };
 
     void setLimits(Limits limits);
     Limits limits() const;
@@ -66,6 +94,10 @@ class RequestQueue {
     // either cap is not appended (and nothing queued changes); the result
     // says which cap, for the caller to report outside the lock.
     Append appendRow(std::string_view requester, std::string_view title, std::string_view address);
+    // The same for a row that `owner` asks for, who may have at most
+    // `mostWaiting` rows waiting (TooManyWaiting past it); the new row's id.
+    Appended appendOwnedRow(std::string_view owner, size_t mostWaiting, std::string_view requester,
+                            std::string_view title, std::string_view address);
     // Index of the first row whose cell in `column` equals `text` byte for byte, or -1.
     int findFirst(int column, std::string_view text) const;
     // The cell's text; empty for a row or column that does not exist.
@@ -78,8 +110,15 @@ class RequestQueue {
     // Skips the playing song: when more than one row is queued, removes the
     // first row marked "正在播放". Returns whether a row was removed.
     bool skipPlaying();
+    // The same for the row `id` only: it is skipped when it is the playing
+    // row and another row is queued.
+    Skip skipPlayingRow(RowId id);
+    // Removes the row `id`; false when no row has it.
+    bool removeRowWithId(RowId id);
     // A copy of every row, for views that show the queue.
     std::vector<QueueRow> snapshot() const;
+    // A copy of the first `most` rows, with their ids and owners.
+    Head head(size_t most) const;
 
     // Registers a listener for every later change; listeners live as long as the queue.
     void subscribe(Listener listener);
@@ -91,12 +130,23 @@ class RequestQueue {
   private:
     bool validRow(int row) const { return row >= 0 && static_cast<size_t>(row) < rows_.size(); }
     int findFirstLocked(int column, std::string_view text) const;
+    int rowWithIdLocked(RowId id) const;
+    Appended appendLocked(std::string_view owner, std::string_view requester,
+                          std::string_view title, std::string_view address);
     void removeRowLocked(int row);
     void notify(const QueueChange& change) const;
 
-    mutable std::mutex mutex_;   // guards rows_, bytes_, limits_ and listeners_
+    // What a row holds besides its cells.
+    struct RowTag {
+        RowId id;
+        std::string owner;
+    };
+
+    mutable std::mutex mutex_;   // guards every member below
     std::deque<QueueRow> rows_;  // removals are mostly at the head
-    size_t bytes_ = 0;           // the sum of rowBytes() over rows_
+    std::deque<RowTag> tags_;    // tags_[i] belongs to rows_[i]
+    RowId lastId_ = 0;
+    size_t bytes_ = 0;  // the sum of rowBytes() over rows_
     Limits limits_;
     std::vector<Listener> listeners_;
 };

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/data_directory.h"
+#include "common/base/data_directory.h"
 #include "common/text/gbk_codec.h"
 #include "common/text/ini_file.h"
 #include "common/text/system_texts.h"

@@ -297,6 +297,55 @@ TEST_F(LibraryServiceTest, FollowsFilesAddedRenamedAndRemovedWhileItRuns) {
     EXPECT_EQ(titlesOf(searchReply("tide")).size(), 2u);  // the rest stays
 }
 
+// Where the folder cannot be watched, the service says so once and a timer
+// finds the changes. Removing the watched folder ends its watch for good
+// (its deletion events and the end of the watch come in one burst): the
+// folder made again at the same path is a new one that no watch follows.
+TEST(LibraryServiceSlowRescan, NoticesOnceThenFindsNewSongsAtTheInterval) {
+    TempFolder folder;
+    ASSERT_TRUE(writeToneWav(folder.path() / "First.wav", {.seconds = 0.2, .title = "First"}));
+    std::mutex mutex;  // guards what the listeners record
+    std::condition_variable recorded;
+    std::vector<std::string> notices;
+    size_t indexes = 0, failedScans = 0;
+    RunningIo io;
+    LibraryService service(io.context());
+    service.setRescanInterval(200ms);
+    service.setNoticeListener([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        notices.push_back(line);
+        recorded.notify_all();
+    });
+    service.setIndexListener([&](const LibraryService::IndexReport& report) {
+        std::lock_guard lock(mutex);
+        ++(report.error.empty() ? indexes : failedScans);
+        recorded.notify_all();
+    });
+    ASSERT_TRUE(service.start(folder.path(), "127.0.0.1", 0)) << service.errorText();
+    auto waitFor = [&](auto done) {
+        std::unique_lock lock(mutex);
+        return recorded.wait_for(lock, 10s, done);
+    };
+    ASSERT_TRUE(waitFor([&] { return indexes == 1; }));
+
+    fs::remove_all(folder.path());
+    ASSERT_TRUE(waitFor([&] { return !notices.empty(); }));
+    // The missing folder is scanned again and again, without a second notice.
+    ASSERT_TRUE(waitFor([&] { return failedScans >= 3; }));
+    fs::create_directories(folder.path());
+    ASSERT_TRUE(writeToneWav(folder.path() / "Second.wav", {.seconds = 0.2, .title = "Second"}));
+    httplib::Client client("127.0.0.1", service.port());
+    EXPECT_TRUE(eventually([&] {
+        auto reply =
+            client.Post("/music/so/", "input=second&page=1", "application/x-www-form-urlencoded");
+        return reply && titlesOf(reply->body) == std::vector<std::string>{"Second"};
+    }));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("the folder was removed"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("rescanning it every 200 ms"), std::string::npos) << notices[0];
+}
+
 // A WAV song whose ID3v2 tag holds these pictures, in this order.
 void writeSongWithPictures(const fs::path& file,
                            const std::vector<std::pair<std::string, bool>>& pictures) {

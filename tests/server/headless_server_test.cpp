@@ -50,7 +50,7 @@ std::string framed(const std::string& packet) {
 }
 
 TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
-    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    ChildProcess server(serverBinary, {"--headless", "--library-port", "0", "--port", "0"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     int port = portOf(*listening);
@@ -83,7 +83,8 @@ TEST(HeadlessServer, QueuesRequestsAndStopsOnSignal) {
 }
 
 TEST(HeadlessServer, ARequestPastTheQueueCapIsDroppedWithAWarning) {
-    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--max-queue", "1"});
+    ChildProcess server(serverBinary,
+                        {"--headless", "--library-port", "0", "--port", "0", "--max-queue", "1"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     messaging::ERPCClient client;
@@ -112,9 +113,12 @@ TEST(HeadlessServer, PlaysRequestsOneAfterTheOtherAndAnnouncesThem) {
     // from "00:01" on, and the song ends a little before its nominal length.
     testing::MediaServer media(
         {{"/one.wav", testing::makeWav(4.5)}, {"/two.wav", testing::makeWav(4.5)}});
-    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null"});
+    ChildProcess server(serverBinary,
+                        {"--headless", "--library-port", "0", "--port", "0", "--audio", "null"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
+    // The web page's addresses come next, and the operator's last.
+    ASSERT_TRUE(server.waitForLine("operator\t", 10s));
     std::string address = "127.0.0.1:" + std::to_string(portOf(*listening));
     std::vector<std::unique_ptr<ChildProcess>> watchers;
     for (int i = 0; i < 2; ++i) {
@@ -185,8 +189,9 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     for (const char* name : {"周杰伦 - 晴天.wav", "nested/Band - Other Song.wav"}) {
         music.write(name, testing::makeWav(3.5));
     }
-    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null", "--library",
-                                       music.path().string(), "--library-port", "0"});
+    ChildProcess server(serverBinary,
+                        {"--headless", "--library-port", "0", "--port", "0", "--audio", "null",
+                         "--library", music.path().string(), "--library-port", "0"});
     auto lines = linesStartingWith(server, {"listening\t", "library\t", "indexed\t"});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines["indexed\t"].rfind("indexed\t2\t", 0), 0u) << lines["indexed\t"];
@@ -222,7 +227,7 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
 // The server in a process of its own, so that running out of descriptors
 // touches nothing else (the sanitizers' runtimes need descriptors too).
 TEST(HeadlessServer, OutOfDescriptorsItPausesAcceptingAndRecovers) {
-    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    ChildProcess server(serverBinary, {"--headless", "--library-port", "0", "--port", "0"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     auto port = static_cast<uint16_t>(portOf(*listening));
@@ -255,7 +260,7 @@ TEST(HeadlessServer, OutOfDescriptorsItPausesAcceptingAndRecovers) {
 }
 
 TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
-    ChildProcess server(serverBinary, {"--headless", "--port", "0"});
+    ChildProcess server(serverBinary, {"--headless", "--library-port", "0", "--port", "0"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     messaging::ERPCClient client;
@@ -267,7 +272,8 @@ TEST(HeadlessServer, SigintEndsItCleanlyWithClientsConnected) {
 // fill up, yet requests are still taken, songs still start and are
 // announced, and a quit signal still ends it.
 TEST(HeadlessServer, ALogNobodyReadsFreezesNothing) {
-    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null"});
+    ChildProcess server(serverBinary,
+                        {"--headless", "--library-port", "0", "--port", "0", "--audio", "null"});
     auto listening = server.waitForLine("listening\t", 10s);
     ASSERT_TRUE(listening);
     std::string address = "127.0.0.1:" + std::to_string(portOf(*listening));
@@ -301,9 +307,11 @@ TEST(HeadlessServer, TakenPortAndBadArgumentsFailClearly) {
         std::string says;
         int status;
     } cases[] = {
-        {{"--headless", "--port", port}, "cannot listen on port " + port, 1},
-        {{"--headless", "--port", "0", "--library", "/no/such/folder"}, "music library", 1},
-        {{"--headless", "--port", "http"}, "--port", 2},
+        {{"--headless", "--library-port", "0", "--port", port}, "cannot listen on port " + port, 1},
+        {{"--headless", "--library-port", "0", "--port", "0", "--library", "/no/such/folder"},
+         "music library",
+         1},
+        {{"--headless", "--library-port", "0", "--port", "http"}, "--port", 2},
     };
     for (const Case& c : cases) {
         ChildProcess server(serverBinary, c.args, true);

@@ -38,6 +38,7 @@ class SchedulerClockTest : public QObject {
         SchedulerClock clock(server);
         ServerOptions options;
         options.port = 0;
+        options.libraryPort = 0;
         options.audioOutput = "null";
         QVERIFY(server.start(options));
         const std::string first = text::utf8ToGbk("海阔天空");

@@ -4,6 +4,7 @@
 #include "server/app/server_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
@@ -49,6 +50,7 @@ constexpr int kWaitMs = 15000;
 ServerOptions quietOptions() {
     ServerOptions options;
     options.port = 0;
+    options.libraryPort = 0;
     options.audioOutput = "null";
     return options;
 }
@@ -546,6 +548,73 @@ class ServerWindowTest : public QObject {
         QPointer<AboutWindow> alive(about);
         click("按钮2");       // 关闭
         QTRY_VERIFY(!alive);  // closed, and deleted on close
+    }
+
+    // A result's cover, from its "pic" address: small beside its title and
+    // larger as its tooltip; nothing for a missing cover, a body that is no
+    // picture, or no address.
+    void searchResultsShowTheirCovers() {
+        QImage red(32, 32, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        testing::FakeHttpServer pictures([png](const testing::RecordedRequest& request) {
+            using testing::FakeHttpServer;
+            if (request.requestLine.starts_with("GET /pic/cover.png ") ||
+                request.requestLine.starts_with("GET /pic/last.png ")) {
+                return FakeHttpServer::response(
+                    "200 OK", "Content-Type: image/png\r\n",
+                    std::string_view(png.constData(), static_cast<size_t>(png.size())));
+            }
+            if (request.requestLine.starts_with("GET /pic/broken.png ")) {
+                return FakeHttpServer::response("200 OK", "Content-Type: image/png\r\n", "<html>");
+            }
+            return FakeHttpServer::response("404 Not Found", "", "no such cover");
+        });
+        std::string pic = "http://" + pictures.hostPort() + "/pic/";
+        auto withCover = [](search::SongRow row, std::string address) {
+            row.picture = std::move(address);
+            return row;
+        };
+        window_->searchPage().results().append(
+            {withCover(song("晴天", "周杰伦", "http://127.0.0.1:9/a.mp3"), pic + "cover.png"),
+             withCover(song("b", "c", "http://127.0.0.1:9/b.mp3"), pic + "gone.png"),
+             withCover(song("d", "e", "http://127.0.0.1:9/d.mp3"), pic + "broken.png"),
+             song("f", "g", "http://127.0.0.1:9/f.mp3"),
+             withCover(song("h", "i", "http://127.0.0.1:9/h.mp3"), pic + "last.png")});
+        QTreeView* list = window_->searchPage().list();
+        QAbstractItemModel* model = list->model();
+        QTRY_COMPARE(model->rowCount(), 5);
+        auto tooltip = [model](int row) { return model->index(row, 2).data(Qt::ToolTipRole); };
+        // Covers come in the order they were first asked for, by the list's
+        // painting or here: once the last row's has come, so have the others.
+        for (int row = 0; row < 5; ++row) tooltip(row);
+        QTRY_VERIFY_WITH_TIMEOUT(tooltip(4).isValid(), kWaitMs);
+        QVERIFY(tooltip(0).isValid());
+        QCOMPARE(pictures.requests().size(), 4u);
+        for (int row : {1, 2, 3})
+            QVERIFY2(!tooltip(row).isValid(), qPrintable(QString::number(row)));
+
+        auto showsRed = [](const QImage& image, const QRect& area) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (image.pixelColor(x, y) == QColor(Qt::red)) return true;
+                }
+            }
+            return false;
+        };
+        window_->tabs().setCurrentIndex(ServerWindow::kSearchPage);
+        QImage drawn = list->viewport()->grab().toImage();
+        QVERIFY(showsRed(drawn, list->visualRect(model->index(0, 1))));
+        QVERIFY(!showsRed(drawn, list->visualRect(model->index(1, 1))));
+        // The tooltip's picture, drawn as the tooltip draws its text.
+        QLabel label(tooltip(0).toString());
+        label.adjustSize();
+        QImage tip = label.grab().toImage();
+        QVERIFY(showsRed(tip, tip.rect()));
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("晴天"));
     }
 
     // The operator's own request: "本机" asks for the title, at the address.

@@ -71,6 +71,46 @@ TEST(RequestQueue, SkipPlayingNeedsASecondRow) {
     EXPECT_EQ(q.rowCount(), 2);
 }
 
+TEST(RequestQueue, ActionsByIdReachTheirOwnRowOnly) {
+    RequestQueue q;
+    q.appendRow("r", "a", "");
+    RowId b = q.appendOwnedRow("g", 3, "r", "b", "").id;
+    RowId c = q.appendOwnedRow("g", 3, "r", "c", "").id;
+    q.removeRow(0);  // "b" is row 0 now, "c" row 1
+    q.setCell(0, kColumnState, playing());
+    EXPECT_EQ(q.skipPlayingRow(c), RequestQueue::Skip::NotPlaying);
+    EXPECT_EQ(q.skipPlayingRow(999), RequestQueue::Skip::NoSuchRow);
+    EXPECT_EQ(q.skipPlayingRow(b), RequestQueue::Skip::Done);
+    EXPECT_EQ(q.cell(0, kColumnTitle), "c");
+    q.setCell(0, kColumnState, playing());
+    EXPECT_EQ(q.skipPlayingRow(c), RequestQueue::Skip::OnlyRow);
+
+    RowId d = q.appendRow("r", "d", "") == RequestQueue::Append::Done ? q.head(9).rows[1].id : 0;
+    EXPECT_GT(d, c);  // never an id given before
+    EXPECT_FALSE(q.removeRowWithId(b));
+    EXPECT_TRUE(q.removeRowWithId(c));
+    RequestQueue::Head head = q.head(9);
+    ASSERT_EQ(head.rows.size(), 1u);
+    EXPECT_EQ(head.rows[0].id, d);
+    EXPECT_EQ(head.rows[0].cells[kColumnTitle], "d");
+}
+
+TEST(RequestQueue, AnOwnerHasAtMostSoManyRowsWaiting) {
+    RequestQueue q;
+    using enum RequestQueue::Append;
+    EXPECT_EQ(q.appendOwnedRow("g", 2, "r", "1", "").outcome, Done);
+    EXPECT_EQ(q.appendOwnedRow("g", 2, "r", "2", "").outcome, Done);
+    EXPECT_EQ(q.appendOwnedRow("g", 2, "r", "3", "").outcome, TooManyWaiting);
+    EXPECT_EQ(q.appendOwnedRow("h", 2, "r", "4", "").outcome, Done);  // another guest
+    EXPECT_EQ(q.appendRow("r", "5", ""), Done);                       // not a guest's
+    q.setCell(0, kColumnState, playing());  // a playing row no longer waits
+    EXPECT_EQ(q.appendOwnedRow("g", 2, "r", "6", "").outcome, Done);
+    RequestQueue::Head head = q.head(2);
+    EXPECT_EQ(head.rowCount, 5u);
+    ASSERT_EQ(head.rows.size(), 2u);
+    EXPECT_EQ(head.rows[1].owner, "g");
+}
+
 TEST(RequestQueue, ListenersSeeEveryChangeInOrder) {
     RequestQueue q;
     std::vector<std::pair<QueueChange::Kind, int>> seen;

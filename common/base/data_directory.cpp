@@ -1,12 +1,13 @@
-#include "client/data_directory.h"
+#include "common/base/data_directory.h"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "common/text/system_texts.h"
-
-namespace vellora::client {
+namespace vellora {
 namespace {
+
+// A config.ini beside the program marks a portable install.
+constexpr const char* kPortableMarker = "config.ini";
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -33,8 +34,7 @@ Result<std::filesystem::path> chooseDataDirectory(const DataDirectoryInputs& inp
     if (inputs.option) {
         directory = *inputs.option;
     } else if (!inputs.programDirectory.empty() &&
-               std::filesystem::is_regular_file(
-                   inputs.programDirectory / text::SystemFileNames::config, ec)) {
+               std::filesystem::is_regular_file(inputs.programDirectory / kPortableMarker, ec)) {
         return inputs.programDirectory;
     } else if (inputs.xdgConfigHome && std::filesystem::path(*inputs.xdgConfigHome).is_absolute()) {
         // A relative XDG_CONFIG_HOME is invalid and to be ignored.
@@ -53,4 +53,4 @@ Result<std::filesystem::path> chooseDataDirectory(const DataDirectoryInputs& inp
     return directory;
 }
 
-}  // namespace vellora::client
+}  // namespace vellora

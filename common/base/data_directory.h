@@ -1,4 +1,5 @@
-// Where the client keeps config.ini and its two list files.
+// Where a program keeps its files: the client its config.ini and two list
+// files, the server its operator.key.
 //
 // 1. `--data-dir DIR` when given;
 // 2. else the program's own directory when a config.ini already sits there
@@ -19,7 +20,7 @@
 
 #include "common/base/result.h"
 
-namespace vellora::client {
+namespace vellora {
 
 // Everything the choice depends on, so that a test can give its own.
 struct DataDirectoryInputs {
@@ -35,4 +36,4 @@ DataDirectoryInputs dataDirectoryInputs(std::optional<std::filesystem::path> opt
 // The directory, created; an error when none can be named or created.
 [[nodiscard]] Result<std::filesystem::path> chooseDataDirectory(const DataDirectoryInputs& inputs);
 
-}  // namespace vellora::client
+}  // namespace vellora
