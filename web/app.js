@@ -113,15 +113,16 @@
     drawClock();
   }
 
-  let shownSecond = -1;
+  // The texts change once a second; the bar glides every frame.
+  let shownTimes = '';
   function drawClock() {
     const position = state.playing ? livePosition() : null;
     const duration = state.playing ? clock.duration : null;
     const share = position !== null && duration ? Math.min(position / duration, 1) : 0;
     $('now-bar').style.transform = 'scaleX(' + share + ')';
-    const second = position === null ? -1 : Math.floor(position);
-    if (second !== shownSecond || !state.playing) {
-      shownSecond = second;
+    const times = [state.playing && state.playing.id, position === null ? -1 : Math.floor(position), duration].join();
+    if (times !== shownTimes) {
+      shownTimes = times;
       $('now-position').textContent = state.playing ? clockText(position ?? 0) : '';
       $('now-duration').textContent = duration ? clockText(duration) : (state.playing ? '--:--' : '');
       updateEtas();

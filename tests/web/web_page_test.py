@@ -226,7 +226,7 @@ class WebPageTest(unittest.TestCase):
         for page in (guest, other):
             page.wait(lambda: page.text("now-title") == "晨光序曲", "the song playing")
             self.assertEqual(page.text("now-requester"), "点歌人：小明")
-            self.assertEqual(page.text("now-duration"), "03:00")
+            page.wait(lambda: page.text("now-duration") == "03:00", "the song's length")
             page.wait(lambda: page.text("now-position") not in ("", "00:00"), "the position moving")
             self.assertEqual(page.row_titles(), ["晨光序曲"])
         self.assertIn("mine", guest.row("晨光序曲").get_attribute("class"))
