@@ -213,7 +213,7 @@
       toast(done + '：' + row.title, 'ok');
     } else if (reply.status === 403) {
       setOperatorKey(null);
-      toast(errorText(reply) + '。操作员密钥不对，已经忘掉它', 'error');
+      toast(errorText(reply) + '。这个密钥不对，已从本浏览器删去', 'error');
     } else {
       toast(errorText(reply), 'error');
     }
