@@ -1,8 +1,11 @@
 #include "server/app/join_panel.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "server/join_code.h"
@@ -41,13 +44,16 @@ JoinPanel::JoinPanel(QWidget* parent) : QWidget(parent) {
     code_->setMinimumHeight(kCodeSide);
     pages_ = new QLabel(this);
     pages_->setObjectName(QStringLiteral("网页地址"));
-    operator_ = new QLabel(this);
+    pages_->setWordWrap(true);
+    pages_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pages_->setTextFormat(Qt::PlainText);
+    // The key is too long to show: the button copies the whole address.
+    operator_ = new QPushButton(QStringLiteral("复制管理页地址"), this);
     operator_->setObjectName(QStringLiteral("管理地址"));
-    for (QLabel* text : {pages_, operator_}) {
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        text->setTextFormat(Qt::PlainText);
-    }
+    operator_->setToolTip(QStringLiteral("用这个地址打开的网页可以切歌、删除歌曲"));
+    operator_->hide();
+    connect(operator_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(operatorPage_); });
     layout->addWidget(code_);
     layout->addWidget(pages_);
     layout->addWidget(operator_);
@@ -61,9 +67,8 @@ void JoinPanel::showAddresses(const std::vector<std::string>& pages,
     pages_->setText(lines.join('\n'));
     std::optional<QrCode> code = pages.empty() ? std::nullopt : encodeQrCode(pages.front());
     code_->setPixmap(code ? drawCode(*code) : QPixmap());
-    operator_->setText(operatorPage.empty() ? QString()
-                                            : QStringLiteral("管理（切歌、删除）：\n") +
-                                                  QString::fromStdString(operatorPage));
+    operatorPage_ = QString::fromStdString(operatorPage);
+    operator_->setVisible(!operatorPage.empty());
 }
 
 }  // namespace vellora::server

@@ -1,15 +1,18 @@
 // JoinPanel: the part of the page "在线" that tells guests how to join: the
-// web page's address with its QR code for a phone's camera, and the
-// operator's page (key included) for whoever runs the jukebox.
+// web page's address with its QR code for a phone's camera, and a button
+// that copies the operator's page (key included) for whoever runs the
+// jukebox.
 //
 // Main thread.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QPushButton;
 
 namespace vellora::server {
 
@@ -25,7 +28,8 @@ class JoinPanel : public QWidget {
   private:
     QLabel* code_;
     QLabel* pages_;
-    QLabel* operator_;
+    QPushButton* operator_;
+    QString operatorPage_;
 };
 
 }  // namespace vellora::server

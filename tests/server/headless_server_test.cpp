@@ -182,6 +182,34 @@ std::string runCli(const std::vector<std::string>& args) {
     return out;
 }
 
+// Where guests join is told once at start: the web page on each LAN
+// address, and the operator's page with the key that the data directory
+// keeps, readable by its owner only, from one start to the next.
+TEST(HeadlessServer, AnnouncesTheWebPageAndKeepsItsOperatorKey) {
+    testing::TempFolder data;
+    std::string key;
+    for (int start = 0; start < 2; ++start) {
+        ChildProcess server(serverBinary, {"--headless", "--port", "0", "--library-port", "0",
+                                           "--audio", "null", "--data-dir", data.path().string()});
+        auto lines = linesStartingWith(server, {"library\t", "web\t", "operator\t"});
+        ASSERT_EQ(lines.size(), 3u);
+        std::string port = std::to_string(portOf(lines["library\t"]));
+        EXPECT_TRUE(lines["web\t"].starts_with("web\thttp://")) << lines["web\t"];
+        EXPECT_TRUE(lines["web\t"].ends_with(":" + port + "/")) << lines["web\t"];
+        size_t at = lines["operator\t"].find("/#key=");
+        ASSERT_NE(at, std::string::npos) << lines["operator\t"];
+        std::string shown = lines["operator\t"].substr(at + 6);
+        EXPECT_EQ(shown.size(), 64u);
+        if (start == 1) {
+            EXPECT_EQ(shown, key);  // kept, not made anew
+        }
+        key = shown;
+    }
+    std::filesystem::path file = data.path() / "operator.key";
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A listener's whole path: search the server's library, request what was
 // found, hear it announced.
 TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
@@ -189,9 +217,8 @@ TEST(HeadlessServer, ServesItsLibraryToSearchesAndPlaysWhatWasFound) {
     for (const char* name : {"周杰伦 - 晴天.wav", "nested/Band - Other Song.wav"}) {
         music.write(name, testing::makeWav(3.5));
     }
-    ChildProcess server(serverBinary,
-                        {"--headless", "--library-port", "0", "--port", "0", "--audio", "null",
-                         "--library", music.path().string(), "--library-port", "0"});
+    ChildProcess server(serverBinary, {"--headless", "--port", "0", "--audio", "null", "--library",
+                                       music.path().string(), "--library-port", "0"});
     auto lines = linesStartingWith(server, {"listening\t", "library\t", "indexed\t"});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines["indexed\t"].rfind("indexed\t2\t", 0), 0u) << lines["indexed\t"];

@@ -3,11 +3,15 @@
 // menu's commands and the double-click on a search result.
 #include "server/app/server_window.h"
 
+#include <httplib.h>
+
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,9 +20,11 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "common/messaging/erpc_client.h"
 #include "common/messaging/erpc_server.h"
@@ -239,6 +245,38 @@ class ServerWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!strip.seekBar()->isEnabled(), kWaitMs);
 
         client.close();
+        QTRY_COMPARE_WITH_TIMEOUT(online.rowCount(), 0, kWaitMs);
+    }
+
+    // The page "在线" tells guests where the web page is, with its QR code,
+    // copies the operator's page, and lists a browser while its page is open.
+    void onlinePageShowsHowToJoinAndListsWebGuests() {
+        QVERIFY(window_->start(quietOptions()));
+        int port = server_->library().port();
+        auto* pages = window_->findChild<QLabel*>(QStringLiteral("网页地址"));
+        QVERIFY2(pages->text().contains(QStringLiteral(":%1/").arg(port)),
+                 qPrintable(pages->text()));
+        QVERIFY(!window_->findChild<QLabel*>(QStringLiteral("二维码"))->pixmap().isNull());
+        auto* copy = window_->findChild<QPushButton*>(QStringLiteral("管理地址"));
+        QVERIFY(!copy->isHidden());
+        copy->click();
+        QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("http://")) &&
+                     copied.endsWith(QString::fromStdString("#key=" + server_->operatorKey())),
+                 qPrintable(copied));
+
+        httplib::Client browser("127.0.0.1", port);
+        std::atomic<bool> closing{false};
+        std::thread stream(
+            [&] { browser.Get("/api/events", [&](const char*, size_t) { return !closing; }); });
+        OnlineModel& online = window_->online();
+        QTRY_COMPARE_WITH_TIMEOUT(online.rowCount(), 1, kWaitMs);
+        QCOMPARE(online.index(0, OnlineModel::kClient).data().toString(), QStringLiteral("网页"));
+        QCOMPARE(online.index(0, OnlineModel::kAddress).data().toString(),
+                 QStringLiteral("127.0.0.1"));
+        closing = true;
+        browser.stop();
+        stream.join();
         QTRY_COMPARE_WITH_TIMEOUT(online.rowCount(), 0, kWaitMs);
     }
 
