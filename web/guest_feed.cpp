@@ -32,23 +32,32 @@ void GuestFeed::stop() {
 
 void GuestFeed::changed(const server::QueueChange& change) {
     using Kind = server::QueueChange::Kind;
-    if (change.kind == Kind::AllRemoved || change.kind == Kind::CellChanged ||
-        (change.kind == Kind::RowRemoved &&
-         change.cells[server::kColumnState] == text::systemTexts().playing)) {
-        playingChanged_ = true;
-    }
-    if (!flushPosted_.exchange(true)) {
+    bool playing = change.kind == Kind::AllRemoved || change.kind == Kind::CellChanged ||
+                   (change.kind == Kind::RowRemoved &&
+                    change.cells[server::kColumnState] == text::systemTexts().playing);
+    if (playing) playingChanged_ = true;
+    // A flush posted or waiting covers this change too, unless it must go
+    // out at once and the flush waits for its turn.
+    if (!flushPosted_.exchange(true) || playing) {
         boost::asio::post(strand_, [self = shared_from_this()] { self->scheduleFlush(); });
     }
 }
 
 void GuestFeed::scheduleFlush() {
-    if (stopped_ || flushWaiting_) return;
+    if (stopped_) return;
     auto due = lastFlush_ + kQueueEventGap;
-    if (playingChanged_ || std::chrono::steady_clock::now() >= due) return flush();
+    // A song that starts or goes is told at once, whatever waits.
+    bool atOnce = playingChanged_ || std::chrono::steady_clock::now() >= due;
+    if (flushWaiting_) {
+        if (!atOnce) return;
+        flushTimer_.cancel();
+        flushWaiting_ = false;
+    }
+    if (atOnce) return flush();
     flushWaiting_ = true;
     flushTimer_.expires_at(due);
-    flushTimer_.async_wait([self = shared_from_this()](boost::system::error_code) {
+    flushTimer_.async_wait([self = shared_from_this()](boost::system::error_code error) {
+        if (error == boost::asio::error::operation_aborted) return;
         self->flushWaiting_ = false;
         if (!self->stopped_) self->flush();
     });
