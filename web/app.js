@@ -108,6 +108,7 @@
     const p = state.playing;
     $('now').classList.toggle('idle', !p);
     $('now-title').textContent = p ? p.title : '现在没有歌在播放';
+    showCover($('now-cover'), p && p.pic);
     $('now-requester').textContent = p ? '点歌人：' + p.requester : '点一首，马上就放';
     document.title = p ? '♪ ' + p.title + ' · 点歌台' : '点歌台';
     drawClock();
@@ -262,11 +263,29 @@
     $('page').textContent = '第 ' + page + ' 页';
   }
 
+  // Covers come from the library's own addresses only.
+  function coverAddress(pic) {
+    return typeof pic === 'string' && pic.startsWith('/music/pic/') ? pic : null;
+  }
+
+  function showCover(img, pic) {
+    const address = coverAddress(pic);
+    if (address && img.getAttribute('src') !== address) img.src = address;
+    img.hidden = !address;
+  }
+
   function renderResults(songs) {
     const list = $('results');
     list.replaceChildren();
     for (const song of songs) {
       const item = el('li', 'row song');
+      if (coverAddress(song.pic)) {
+        const cover = el('img', 'cover');
+        cover.alt = '';
+        cover.loading = 'lazy';
+        cover.src = coverAddress(song.pic);
+        item.append(cover);
+      }
       const main = el('div', 'main');
       main.append(el('span', 'title', song.title));
       main.append(el('span', 'meta', song.singer || '未知歌手'));

@@ -85,9 +85,12 @@ void GuestFeed::flush() {
         playing_.reset();
         publishPlaying();
     } else if (playing && (!playing_ || playing_->id != playing->id)) {
-        playing_ = PlayingSong{playing->id, playing->cells[server::kColumnTitle],
-                               playing->cells[server::kColumnRequester], std::nullopt,
-                               durationOf(playing->cells[server::kColumnAddress])};
+        playing_ = PlayingSong{playing->id,
+                               playing->cells[server::kColumnTitle],
+                               playing->cells[server::kColumnRequester],
+                               std::nullopt,
+                               durationOf(playing->cells[server::kColumnAddress]),
+                               songCover(index.get(), playing->cells[server::kColumnAddress])};
         publishPlaying();
     }
     hub_->publishQueue(std::make_shared<const QueueJson>(queueJson(head, durationOf)));

@@ -5,7 +5,7 @@
 #include "common/text/gbk_codec.h"
 #include "common/text/system_texts.h"
 #include "common/text/utf8.h"
-#include "library/search_reply.h"
+#include "web/song_address.h"
 
 namespace vellora::web {
 namespace {
@@ -86,7 +86,8 @@ std::string playingJson(const std::optional<PlayingSong>& playing) {
                    {"title", pageText(playing->title)},
                    {"requester", pageText(playing->requester)},
                    {"position", seconds(playing->position)},
-                   {"duration", seconds(playing->duration)}});
+                   {"duration", seconds(playing->duration)},
+                   {"pic", playing->pic ? json(*playing->pic) : json(nullptr)}});
 }
 
 std::string positionJson(std::optional<double> position, std::optional<double> duration) {
@@ -96,16 +97,13 @@ std::string positionJson(std::optional<double> position, std::optional<double> d
 std::string searchJson(const library::SongIndex::Page& songs, int page) {
     json list = json::array();
     for (const library::Song* song : songs) {
-        std::string cover = library::coverExtension(*song);
-        if (!cover.empty()) {
-            cover = std::string(library::kCoverPathPrefix) + song->id + "." + cover;
-        }
+        std::optional<std::string> cover = songCover(*song);
         list.push_back(
             {{"id", song->id},
              {"title", cutUtf8(song->title)},
              {"singer", cutUtf8(song->artist)},
              {"duration", song->durationMs > 0 ? json(song->durationMs / 1000.0) : json(nullptr)},
-             {"pic", cover.empty() ? json(nullptr) : json(cover)}});
+             {"pic", cover ? json(*cover) : json(nullptr)}});
     }
     return dumped({{"songs", list}, {"page", page}});
 }

@@ -45,6 +45,7 @@ struct PlayingSong {
     std::string requester;  // GBK
     std::optional<double> position;
     std::optional<double> duration;
+    std::optional<std::string> pic;  // where its cover is served
 };
 // The "playing" object, or null.
 std::string playingJson(const std::optional<PlayingSong>& playing);

@@ -22,4 +22,10 @@ std::string localSongAddress(const library::Song& song, int port);
 // index holds it and knows its length.
 std::optional<double> songDuration(const library::SongIndex* index, std::string_view address);
 
+// Where the cover of the library song that `address` names is served
+// ("/music/pic/<id>.<ext>"), when it has one.
+std::optional<std::string> songCover(const library::SongIndex* index, std::string_view address);
+// The same for a song of the index.
+std::optional<std::string> songCover(const library::Song& song);
+
 }  // namespace vellora::web
