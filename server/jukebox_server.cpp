@@ -28,6 +28,11 @@ bool JukeboxServer::start(const ServerOptions& options) {
         io_.stop();
         return false;
     }
+    // One address may hold as many HTTP connections as TCP ones: behind a
+    // guest network's router, many phones share an address.
+    library::HttpLimits httpLimits;
+    httpLimits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    library_.setHttpLimits(httpLimits);
     startGuestPage(options);
     // Listeners' machines search the library and guests' phones open the
     // page, so it answers on every interface.

@@ -269,7 +269,11 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(page.text("now-title"), HOSTILE)
         self.assertEqual(page.row("蓝色港湾").find_element(By.CLASS_NAME, "who").text, name)
         main = page.driver.find_element(By.TAG_NAME, "main")
-        self.assertEqual(main.find_elements(By.CSS_SELECTOR, "img, b"), [])
+        # The page's own pictures are covers from the library; nothing else.
+        self.assertEqual(main.find_elements(By.CSS_SELECTOR, "img:not(#now-cover):not(.cover), b"), [])
+        for img in main.find_elements(By.TAG_NAME, "img"):
+            src = img.get_attribute("src") or ""
+            self.assertTrue(src == "" or "/music/pic/" in src, src)
         self.assertEqual(page.driver.execute_script("return window.alerts;"), 0)
         with self.assertRaises(NoAlertPresentException):
             page.driver.switch_to.alert.text
