@@ -233,6 +233,7 @@ TEST(Road, AListSaveKilledAtAnyMomentLeavesAWholeList) {
     std::mt19937 random(20261213);
     std::vector<int> finished;  // the writers that ended by themselves
     int killed = 0;
+    size_t stored = 0;  // rows in the file after the last writer
     for (int n = 0; n < 60; ++n) {
         ChildProcess writer(VELLORA_CLI,
                             {"request", "--server", nowhere, "--history", "--data-dir", dataDir,
@@ -261,6 +262,9 @@ TEST(Road, AListSaveKilledAtAnyMomentLeavesAWholeList) {
         if (!finished.empty() && finished.back() == n) {
             EXPECT_EQ(last, n) << "the row of a finished writer is missing";
         }
+        // Rows are only ever added: a shorter list lost stored ones.
+        ASSERT_GE(rows.size(), stored) << "rows lost after writer " << n;
+        stored = rows.size();
     }
     // A save killed before its rename leaves its temporary file behind.
     int leftovers = 0;
@@ -271,10 +275,10 @@ TEST(Road, AListSaveKilledAtAnyMomentLeavesAWholeList) {
                 finished.size(), leftovers);
     CliRun history = cli({"history", "--data-dir", dataDir});
     EXPECT_EQ(history.status, 0);
-    auto stored = client::SongListStore(file).load();
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(history.lines.size(), stored->size());
-    EXPECT_GE(stored->size(), finished.size());
+    auto loaded = client::SongListStore(file).load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(history.lines.size(), loaded->size());
+    EXPECT_GE(loaded->size(), finished.size());
 }
 
 }  // namespace
