@@ -8,13 +8,18 @@
 //   - one client that never reads;
 //   - troublemakers, 50 a second, from a rotating set of addresses: random
 //     bytes, frames of random bytes, frames announcing more than the limit,
-//     half frames left hanging, and connections dropped at once or reset.
+//     half frames left hanging, and connections dropped at once or reset;
+//   - on the music library's HTTP port (a folder of 13 short songs):
+//     searches, song downloads with odd Range headers, slow readers and
+//     slow writers (bench/library_traffic.h says which and how each is
+//     checked).
 // Checks, and exits non-zero when one fails: every request sent is queued
 // exactly once and nothing else is queued; no listener or requester is
-// dropped; the server's memory levels off (its growth over the last two
-// thirds of the run stays under 16 MiB); SIGTERM ends it cleanly within 10 s.
-// Prints the figures: requests, garbage sent, connections dropped, RSS at
-// start, middle and end.
+// dropped; every search, download and slow exchange is answered as it
+// should be throughout; the server's memory levels off (its growth over the
+// last two thirds of the run stays under 16 MiB); SIGTERM ends it cleanly
+// within 10 s. Prints the figures: requests, garbage sent, connections
+// dropped, the library's traffic, RSS at start, middle and end.
 //
 // usage: soak PATH-TO-vellora-server SECONDS [REQUESTS-PER-SECOND]
 //   Traffic goes to 127.0.0.0/8 only; every wait is bounded.
@@ -24,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,11 +41,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/library_traffic.h"
 #include "bench/loopback_peer.h"
 #include "common/messaging/frame_codec.h"
 #include "common/messaging/message_packet.h"
 #include "common/text/system_texts.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_audio.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -52,6 +61,8 @@ constexpr int kListeners = 1000;
 constexpr uint32_t kRequesters = 4;
 constexpr int kTroublesPerSecond = 50;
 constexpr long kLevelOffKiB = 16 * 1024;
+constexpr uint32_t kSlowReaders = 4;
+constexpr uint32_t kSlowWriters = 2;
 
 std::string frame(std::string_view payload) {
     std::string out;
@@ -177,15 +188,38 @@ int main(int argc, char** argv) {
     }
     const auto duration = std::chrono::seconds(std::max(5, std::atoi(argv[2])));
     const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+    // Twelve songs that a search for "Tune" finds (a full first page of
+    // ten), and "Lento", the one that is downloaded.
+    vellora::testing::TempFolder music;
+    for (int i = 1; i <= 12; ++i) {
+        music.write("Soak Band - Tune " + std::to_string(i) + ".wav",
+                    vellora::testing::makeWav(1.0 + 0.25 * i));
+    }
+    vellora::bench::LibraryTarget library{0, "Tune", 10, {}, vellora::testing::makeWav(4.0)};
+    music.write("Soak Band - Lento.wav", library.songBytes);
+
     vellora::testing::ChildProcess server(
-        argv[1], {"--headless", "--library-port", "0", "--port", "0", "--audio", "null",
-                  "--max-connections", "2000"});
-    auto listening = server.waitForLine("listening\t", 10s);
-    if (!listening) {
-        std::fprintf(stderr, "soak: the server did not start\n");
+        argv[1], {"--headless", "--port", "0", "--audio", "null", "--max-connections", "2000",
+                  "--library", music.path().string(), "--library-port", "0"});
+    uint16_t port = 0;
+    for (bool indexed = false; !port || !library.port || !indexed;) {
+        auto line = server.readLine(15s);
+        if (!line) {
+            std::fprintf(stderr, "soak: the server did not start\n");
+            return 1;
+        }
+        auto number = [&] {
+            return static_cast<uint16_t>(std::stoi(line->substr(line->find('\t') + 1)));
+        };
+        if (line->rfind("listening\t", 0) == 0) port = number();
+        if (line->rfind("library\t", 0) == 0) library.port = number();
+        indexed = indexed || line->rfind("indexed\t", 0) == 0;
+    }
+    library.songPath = vellora::bench::findSongPath(library.port, "Lento");
+    if (library.songPath.empty()) {
+        std::fprintf(stderr, "soak: the library does not find its song\n");
         return 1;
     }
-    auto port = static_cast<uint16_t>(std::stoi(listening->substr(listening->find('\t') + 1)));
     std::atomic<bool> done{false};         // the clients stop
     std::atomic<bool> doneReading{false};  // the log's reader stops
     QueuedTitles queued;
@@ -253,6 +287,21 @@ int main(int argc, char** argv) {
         for (int fd : hanging) ::close(fd);
     });
 
+    vellora::bench::LibraryFigures libraryFigures;
+    std::array<std::thread, 2 + kSlowReaders + kSlowWriters> libraryTraffic;
+    libraryTraffic[0] =
+        std::thread([&] { vellora::bench::searchLoop(library, done, libraryFigures); });
+    libraryTraffic[1] =
+        std::thread([&] { vellora::bench::rangeLoop(library, done, libraryFigures); });
+    for (uint32_t i = 0; i < kSlowReaders; ++i) {
+        libraryTraffic[2 + i] = std::thread(
+            [&, i] { vellora::bench::slowReaderLoop(library, i, done, libraryFigures); });
+    }
+    for (uint32_t i = 0; i < kSlowWriters; ++i) {
+        libraryTraffic[2 + kSlowReaders + i] = std::thread(
+            [&, i] { vellora::bench::slowWriterLoop(library, i, done, libraryFigures); });
+    }
+
     std::this_thread::sleep_for(duration / 3);
     long rssThird = vellora::bench::statusKiB(server.pid(), "VmRSS:");
     std::this_thread::sleep_for(duration / 6);
@@ -264,6 +313,7 @@ int main(int argc, char** argv) {
     requesting.join();
     troubling.join();
     listening_.join();
+    for (std::thread& traffic : libraryTraffic) traffic.join();
     // Everything sent is queued within a few seconds of the end.
     const int sent = figures.sent;
     for (auto until = Clock::now() + 10s; Clock::now() < until;) {
@@ -301,9 +351,20 @@ int main(int argc, char** argv) {
         strangers, figures.garbage.load(), figures.oversize.load(), figures.halfFrames.load(),
         figures.abrupt.load(), listenersDropped.load(), figures.requesterDrops.load(),
         double(rssStart) / 1024, double(rssMiddle) / 1024, double(rssEnd) / 1024, status);
-    bool ok = rssStart > 0 && rssThird > 0 && rssEnd > 0 && missing == 0 && doubled == 0 &&
-              strangers == 0 && listenersDropped == 0 && figures.requesterDrops == 0 &&
-              rssEnd - rssThird < kLevelOffKiB && status == 0 && listeners.size() == kListeners;
+    std::printf(
+        "\n| searches | slowest search ms | Range downloads | slow reads whole | trickled heads "
+        "answered | library failures |\n|---|---|---|---|---|---|\n| %d | %ld | %d | %d | %d | "
+        "%d |\n",
+        libraryFigures.searches.load(), libraryFigures.slowestSearchMs.load(),
+        libraryFigures.ranges.load(), libraryFigures.slowReads.load(),
+        libraryFigures.slowWrites.load(), libraryFigures.failures());
+    bool libraryOk = libraryFigures.failures() == 0 && libraryFigures.searches > 0 &&
+                     libraryFigures.ranges > 0 && libraryFigures.slowReads > 0 &&
+                     libraryFigures.slowWrites > 0;
+    bool ok = libraryOk && rssStart > 0 && rssThird > 0 && rssEnd > 0 && missing == 0 &&
+              doubled == 0 && strangers == 0 && listenersDropped == 0 &&
+              figures.requesterDrops == 0 && rssEnd - rssThird < kLevelOffKiB && status == 0 &&
+              listeners.size() == kListeners;
     if (!ok) std::fprintf(stderr, "soak: FAILED (see the figures above)\n");
     return ok ? 0 : 1;
 }

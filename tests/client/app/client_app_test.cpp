@@ -16,9 +16,9 @@
 #include "client/song_list_file.h"
 #include "common/base/file_replace.h"
 #include "common/widgets/cjk_font.h"
-#include "tests/client/app/jukebox_under_test.h"
 #include "tests/client/app/when_modal.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/jukebox_under_test.h"
 
 using namespace vellora;
 using namespace vellora::client;

@@ -11,7 +11,7 @@
 
 #include "client/app/client_app.h"
 #include "common/widgets/cjk_font.h"
-#include "tests/client/app/jukebox_under_test.h"
+#include "tests/support/jukebox_under_test.h"
 
 using namespace vellora;
 using namespace vellora::client;

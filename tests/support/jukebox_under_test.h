@@ -1,4 +1,4 @@
-// JukeboxUnderTest: the real headless vellora-server as the client's tests
+// JukeboxUnderTest: the real headless vellora-server as the end-to-end tests
 // meet it: a child process on 127.0.0.1 with free ports, playing in silence,
 // serving a small music library; and the client's data directory made to
 // point at it.
@@ -31,8 +31,11 @@ class JukeboxUnderTest {
             VELLORA_SERVER,
             std::vector<std::string>{"--headless", "--audio", "null", "--library", library.string(),
                                      "--port", std::to_string(port), "--library-port", "0"});
+        // Ready once both ports are known and the first index is built, so
+        // that a search finds every song of the folder.
         std::map<std::string, int> ports;
-        while (ports.size() < 2) {
+        bool indexed = false;
+        while (ports.size() < 2 || !indexed) {
             std::optional<std::string> line = server_->readLine(std::chrono::seconds(15));
             if (!line) throw std::runtime_error("vellora-server did not start");
             for (const char* prefix : {"listening\t", "library\t"}) {
@@ -40,6 +43,7 @@ class JukeboxUnderTest {
                     ports[prefix] = std::stoi(line->substr(line->find('\t') + 1));
                 }
             }
+            indexed = indexed || line->starts_with("indexed\t");
         }
         port_ = ports["listening\t"];
         libraryPort_ = ports["library\t"];
