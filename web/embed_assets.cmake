@@ -31,8 +31,6 @@ foreach(name IN LISTS FILES)
 endforeach()
 
 file(WRITE "${OUTPUT}.new" "// Generated from web/ by embed_assets.cmake; do not edit.
-#include <iterator>
-
 #include \"web/page_assets.h\"
 
 namespace vellora::web {

@@ -12,6 +12,7 @@ usage: web_page_test.py BUILD-DIR [unittest arguments]
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -22,8 +23,7 @@ import urllib.request
 import wave
 
 from selenium import webdriver
-from selenium.common.exceptions import NoAlertPresentException
-from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -133,13 +133,54 @@ class Server:
             return error.code, json.load(error)
 
 
-def browser(width=1280, height=900):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     f"--window-size={width},{height}"):
-        options.add_argument(argument)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, what):
+    """Waits until something listens on 127.0.0.1:`port`."""
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.2).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError(f"{what} did not listen on port {port}")
+
+
+class Browser:
+    """Headless chromium and the chromedriver that drives it, both reached on
+    127.0.0.1 by number: a machine whose /etc/hosts has no "localhost" (a bare
+    container) runs them too, where chromedriver's own start would not."""
+
+    def __init__(self, width, height):
+        self.profile = tempfile.mkdtemp(prefix="vellora-chromium-")
+        devtools, control = free_port(), free_port()
+        self.processes = [subprocess.Popen(
+            ["/usr/bin/chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
+             "--disable-dev-shm-usage", f"--window-size={width},{height}",
+             f"--remote-debugging-port={devtools}", "--remote-debugging-address=127.0.0.1",
+             f"--user-data-dir={self.profile}", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+        wait_for_port(devtools, "chromium")
+        self.processes.append(subprocess.Popen(["/usr/bin/chromedriver", f"--port={control}"],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_for_port(control, "chromedriver")
+        options = webdriver.ChromeOptions()
+        options.debugger_address = f"127.0.0.1:{devtools}"
+        self.driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{control}", options=options)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            for process in self.processes:
+                process.terminate()
+                process.wait(WAIT_SECONDS)
+            shutil.rmtree(self.profile, ignore_errors=True)
 
 
 class Page:
@@ -149,7 +190,11 @@ class Page:
         self.driver = driver
 
     def wait(self, condition, what):
-        return WebDriverWait(self.driver, WAIT_SECONDS).until(lambda _: condition(), what)
+        # The lists are drawn anew as events arrive: an element found a moment
+        # ago may be gone, and the condition is asked again.
+        return WebDriverWait(self.driver, WAIT_SECONDS,
+                             ignored_exceptions=[StaleElementReferenceException]).until(
+            lambda _: condition(), what)
 
     def text(self, element_id):
         return self.driver.find_element(By.ID, element_id).text
@@ -209,8 +254,9 @@ class WebPageTest(unittest.TestCase):
         self.server.start()
 
     def open_page(self, address=""):
-        driver = browser()
-        self.addCleanup(driver.quit)
+        opened = Browser(1280, 900)
+        self.addCleanup(opened.close)
+        driver = opened.driver
         driver.get(self.server.url + address)
         page = Page(driver)
         page.wait(lambda: driver.execute_script("return document.readyState") == "complete", "the page")
