@@ -20,7 +20,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -212,14 +211,6 @@ int main(int argc, char** argv) {
                     throw std::runtime_error("the TCP client heard nothing");
                 }
                 tcp = tcpHeard[size_t(k)];
-            }
-            if (std::getenv("EVENT_STREAM_LOAD_ROUNDS")) {
-                auto last = *std::max_element(heard.begin(), heard.end());
-                auto first = *std::min_element(heard.begin(), heard.end());
-                std::fprintf(stderr, "round %d: tcp %+.1f ms, first %+.1f, last %+.1f\n", k,
-                             std::chrono::duration<double, std::milli>(tcp - sent).count(),
-                             std::chrono::duration<double, std::milli>(first - sent).count(),
-                             std::chrono::duration<double, std::milli>(last - sent).count());
             }
             for (Clock::time_point at : heard) {
                 fromRequest.push_back(std::chrono::duration<double, std::milli>(at - sent).count());
