@@ -42,15 +42,6 @@ int openTo(uint16_t port, uint32_t peer, int receiveBuffer = 0) {
     return fd;
 }
 
-bool sendAll(int fd, std::string_view bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads one reply (head, then Content-Length bytes of body), `chunk` bytes
 // at a time with `pause` after each read; nothing on a cut, a time-out, a
 // malformed head, or when `done` is set first.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace vellora::bench {
 
@@ -44,6 +45,16 @@ inline int connectFrom(in_addr_t source, uint16_t port, int receiveBuffer = 0) {
         return -1;
     }
     return fd;
+}
+
+// Sends all of `bytes`; false when the peer is gone or the send timed out.
+inline bool sendAll(int fd, std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // A line of /proc/PID/status in KiB ("VmRSS:", "VmHWM:", "RssAnon:"), or -1.

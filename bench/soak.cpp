@@ -54,6 +54,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using vellora::bench::connectFrom;
 using vellora::bench::peerAddress;
+using vellora::bench::sendAll;
 
 namespace {
 
@@ -76,15 +77,6 @@ std::string requestFrame(int n) {
     p.append("soak-" + std::to_string(n));
     p.append("http://127.0.0.1:9/soak-" + std::to_string(n) + ".wav");
     return frame(p.pack());
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Reads what is there without waiting; false when the server closed.
