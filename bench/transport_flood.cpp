@@ -33,6 +33,7 @@
 using namespace std::chrono_literals;
 using vellora::bench::connectFrom;
 using vellora::bench::peerAddress;
+using vellora::bench::sendAll;
 using vellora::bench::statusKiB;
 using vellora::testing::ChildProcess;
 
@@ -67,15 +68,6 @@ std::string requestFrame(const std::string& title, const std::string& address) {
     std::string frame;
     vellora::messaging::appendFrame(frame, p.pack());
     return frame;
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        at += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // How many of `fds` the server has not closed (a peek finds no end of file).
